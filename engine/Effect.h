@@ -1,0 +1,58 @@
+#pragma once
+
+#include "engine/MeterSource.h"
+#include "engine/MixableEffectBase.h"
+#include "engine/MixableProcessorWrapper.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+
+namespace quendrix
+{
+class QuendrixAudioProcessor;
+
+/** The whole sound engine as one stage: input gain, then the control, thicken and flavour sections in series,
+    then the output gain and the safety limiter. Its own enable switch and mix fade the sections and the two gain
+    stages in and out together. Every setter runs on the audio thread (from the parameter change handlers). */
+class Effect : public MixableEffectBase
+{
+public:
+    explicit Effect (QuendrixAudioProcessor* owner);
+    ~Effect() override = default;
+
+    using MixableEffectBase::prepare;
+    using MixableEffectBase::process;
+
+    void setEnabled (bool on) override;
+
+    void setInputGain (float dB);
+    void setOutputGain (float dB);
+    void setThickenSolo (bool on);
+    void setPlayHeadPosition (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position);
+
+    /** Level readouts: type 1 control, 2 thicken, 3 flavour (index 0 or 1), 4 the output; anything else 0. */
+    float getLevel (int type, int index) const;
+
+    /** Gain reduction: 0 the control module's compressors, 1 the flavour module's ducker; anything else 0. */
+    float getGainReduction (int which) const;
+
+    /** 10^(dB/20) in single precision above -100 dB, else 0. */
+    static float decibelsToGain (float dB) noexcept;
+
+protected:
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    void process (juce::AudioBuffer<float>& buffer) override;
+    void preProcess (juce::AudioBuffer<float>& buffer) override;
+    void postProcess (juce::AudioBuffer<float>& buffer) override;
+
+private:
+    static void runStage (MixableEffectBase& stage, juce::AudioBuffer<float>& buffer);
+
+    QuendrixAudioProcessor* audioProcessor;
+    GainStage inputGain;
+    GainStage outputGain;
+    GainStage mainPathGain;
+    std::atomic<float> outputPeaks[2] { 0.0f, 0.0f };
+};
+} // namespace quendrix

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <functional>
+#include <vector>
+
+namespace quendrix
+{
+/** Base of every audio stage: an enable switch and a dry/wet mix whose changes fade over 35 ms, and the
+    drivers that run a stage's hooks on a block or on a single sample in a fixed order.
+
+    Containers own their sub-stages by value and run them through the non-virtual drivers (prepare, process,
+    processMixedSample) from their own hooks. Everything here runs on the audio thread.
+
+    The mix ramps hold levels in dB: 0 dB is fully wet, -100 dB fully dry. */
+class MixableEffectBase
+{
+public:
+    MixableEffectBase() = default;
+    virtual ~MixableEffectBase() = default;
+
+    MixableEffectBase (const MixableEffectBase&) = delete;
+    MixableEffectBase& operator= (const MixableEffectBase&) = delete;
+
+    /** Switches the stage on or off; the mix ramps head for the new level. */
+    virtual void setEnabled (bool on);
+
+    /** Sets the dry/wet mix in percent (0 dry, 100 wet) and retargets every channel's ramp. */
+    void setMix (double percent);
+
+    /** Preparation driver: sizes the ramps and scratch space, then calls the stage's own prepare. */
+    void prepare (double newSampleRate, int numChannels, int maximumBlockSize);
+
+    /** Block driver: runs the stage on the channels in place. Blocks longer than the prepared maximum are run
+        in slices; channels beyond the prepared count are left as they are. Does nothing before prepare. */
+    void process (float* const* channels, int numChannels, int numSamples);
+
+    /** Per-sample driver, following the given channel's ramp only. */
+    float processMixedSample (float sample, int channel);
+
+    bool isEnabled() const noexcept { return enabled; }
+    double getMixPercent() const noexcept { return mixPercent; }
+    double getSampleRate() const noexcept { return sampleRate; }
+    int getPreparedChannels() const noexcept { return preparedChannels; }
+    int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
+
+    /** The current level of a channel's mix ramp in dB (for tests and meters). */
+    float getMixLevelDb (int channel) const;
+    bool isMixRampRunning (int channel) const;
+
+    /** True when the block driver would take the off path for the next block. */
+    bool isFullyDry() const;
+
+    /** The gain law of a level in dB: 10^(dB/20) in single precision, 0 at -100 dB and below. */
+    static float levelToGain (float levelDb) noexcept;
+
+    /** The dB level that a mix percentage (already scaled by the enable switch) targets. */
+    static float mixToLevel (double scaledPercent) noexcept;
+
+    static constexpr float silenceDb = -100.0f;
+
+protected:
+    virtual void prepare (const juce::dsp::ProcessSpec& spec) = 0;
+    virtual void process (juce::AudioBuffer<float>& buffer) = 0;
+    virtual void processBypassed (juce::AudioBuffer<float>&) {}
+    virtual void preProcess (juce::AudioBuffer<float>&) {}
+    virtual void postProcess (juce::AudioBuffer<float>&) {}
+    virtual float processSample (float sample, int) { return sample; }
+    virtual float processSampleBypassed (float sample, int) { return sample; }
+    virtual float preProcessSample (float sample, int) { return sample; }
+    virtual float postProcessSample (float sample, int) { return sample; }
+
+    /** Fills dryGains and wetGains for the current block of numSamples samples from channel 0's ramp, then
+        copies channel 0's ramp over the others. */
+    void updateMixGains (int numSamples);
+
+    double rampTimeSeconds = 0.035;
+    juce::AudioBuffer<float> dryBuffer;
+    bool enabled = true;
+    double mixPercent = 100.0;
+    double sampleRate = 48000.0;
+    bool dryAtUnity = false;
+    bool forceBlendPath = false;
+    bool processWhileOff = false;
+    bool justDisabled = false;
+    std::function<void()> fullyDryCallback;
+    std::vector<juce::SmoothedValue<float>> mixRamps;
+    std::vector<float> dryGains;
+    std::vector<float> wetGains;
+    int crossfadeLaw = 0;
+
+private:
+    void processSlice (float* const* channels, int numChannels, int numSamples);
+    void computeGains (float level, float& wet, float& dry) const noexcept;
+
+    int preparedChannels = 0;
+    int preparedBlockSize = 0;
+};
+} // namespace quendrix
