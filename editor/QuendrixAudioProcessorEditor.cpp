@@ -15,5 +15,8 @@ QuendrixAudioProcessorEditor::QuendrixAudioProcessorEditor (QuendrixAudioProcess
 
 QuendrixAudioProcessorEditor::~QuendrixAudioProcessorEditor() = default;
 
-void QuendrixAudioProcessorEditor::resized() { generic.setBounds (getLocalBounds()); }
+void QuendrixAudioProcessorEditor::resized()
+{
+    generic.setBounds (getLocalBounds());
+}
 } // namespace quendrix

@@ -6,7 +6,8 @@ namespace quendrix
 {
 class QuendrixAudioProcessor;
 
-/** The plug-in's editor window. Until the skinned editor lands it shows the host parameters as plain controls. */
+/** The plug-in's editor window. Until the skinned editor lands it shows the host parameters as plain
+ * controls. */
 class QuendrixAudioProcessorEditor : public juce::AudioProcessorEditor
 {
 public:

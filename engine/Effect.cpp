@@ -11,7 +11,7 @@ constexpr double gainRampSeconds = 0.02;
 
 Effect::Effect (QuendrixAudioProcessor* owner) : audioProcessor (owner)
 {
-    for (auto* gain : { &inputGain, &outputGain, &mainPathGain })
+    for (auto* gain : {&inputGain, &outputGain, &mainPathGain})
     {
         gain->processor.setRampDurationSeconds (gainRampSeconds);
         gain->processor.setGainDecibels (0.0f);
@@ -35,11 +35,20 @@ void Effect::setEnabled (bool on)
     outputGain.setEnabled (on);
 }
 
-void Effect::setInputGain (float dB) { inputGain.processor.setGainLinear (decibelsToGain (dB)); }
+void Effect::setInputGain (float dB)
+{
+    inputGain.processor.setGainLinear (decibelsToGain (dB));
+}
 
-void Effect::setOutputGain (float dB) { outputGain.processor.setGainLinear (decibelsToGain (dB)); }
+void Effect::setOutputGain (float dB)
+{
+    outputGain.processor.setGainLinear (decibelsToGain (dB));
+}
 
-void Effect::setThickenSolo (bool on) { mainPathGain.processor.setGainLinear (on ? 0.0f : 1.0f); }
+void Effect::setThickenSolo (bool on)
+{
+    mainPathGain.processor.setGainLinear (on ? 0.0f : 1.0f);
+}
 
 void Effect::setPlayHeadPosition (const juce::Optional<juce::AudioPlayHead::PositionInfo>&) {}
 
@@ -52,21 +61,30 @@ float Effect::getLevel (int type, int index) const
     return 0.0f;
 }
 
-float Effect::getGainReduction (int) const { return 0.0f; }
+float Effect::getGainReduction (int) const
+{
+    return 0.0f;
+}
 
 void Effect::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    const auto channels = (int) spec.numChannels;
-    const auto blockSize = (int) spec.maximumBlockSize;
+    const auto channels = (int)spec.numChannels;
+    const auto blockSize = (int)spec.maximumBlockSize;
 
     inputGain.prepare (spec.sampleRate, channels, blockSize);
     outputGain.prepare (spec.sampleRate, channels, blockSize);
     mainPathGain.prepare (spec.sampleRate, channels, blockSize);
 }
 
-void Effect::preProcess (juce::AudioBuffer<float>& buffer) { runStage (inputGain, buffer); }
+void Effect::preProcess (juce::AudioBuffer<float>& buffer)
+{
+    runStage (inputGain, buffer);
+}
 
-void Effect::process (juce::AudioBuffer<float>& buffer) { runStage (mainPathGain, buffer); }
+void Effect::process (juce::AudioBuffer<float>& buffer)
+{
+    runStage (mainPathGain, buffer);
+}
 
 void Effect::postProcess (juce::AudioBuffer<float>& buffer)
 {
@@ -75,7 +93,8 @@ void Effect::postProcess (juce::AudioBuffer<float>& buffer)
     const int n = buffer.getNumSamples();
     const float first = MeterSource::peakOf (buffer.getReadPointer (0), n);
     outputPeaks[0].store (first, std::memory_order_relaxed);
-    outputPeaks[1].store (buffer.getNumChannels() > 1 ? MeterSource::peakOf (buffer.getReadPointer (1), n) : first,
+    outputPeaks[1].store (buffer.getNumChannels() > 1 ? MeterSource::peakOf (buffer.getReadPointer (1), n)
+                                                      : first,
                           std::memory_order_relaxed);
 }
 } // namespace quendrix

@@ -13,8 +13,9 @@ namespace quendrix
 class QuendrixAudioProcessor;
 
 /** The whole sound engine as one stage: input gain, then the control, thicken and flavour sections in series,
-    then the output gain and the safety limiter. Its own enable switch and mix fade the sections and the two gain
-    stages in and out together. Every setter runs on the audio thread (from the parameter change handlers). */
+    then the output gain and the safety limiter. Its own enable switch and mix fade the sections and the two
+   gain stages in and out together. Every setter runs on the audio thread (from the parameter change
+   handlers). */
 class Effect : public MixableEffectBase
 {
 public:
@@ -53,6 +54,6 @@ private:
     GainStage inputGain;
     GainStage outputGain;
     GainStage mainPathGain;
-    std::atomic<float> outputPeaks[2] { 0.0f, 0.0f };
+    std::atomic<float> outputPeaks[2]{0.0f, 0.0f};
 };
 } // namespace quendrix

@@ -21,5 +21,5 @@ public:
     static float peakOf (const float* samples, int numSamples) noexcept;
 
 protected:
-    std::atomic<float> levels[2] { 0.0f, 0.0f };
+    std::atomic<float> levels[2]{0.0f, 0.0f};
 };

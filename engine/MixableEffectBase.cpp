@@ -12,16 +12,16 @@ float MixableEffectBase::levelToGain (float levelDb) noexcept
 float MixableEffectBase::mixToLevel (double scaledPercent) noexcept
 {
     const double v = scaledPercent / 100.0;
-    if (v <= 0.0 || ! std::isfinite (v))
+    if (v <= 0.0 || !std::isfinite (v))
         return silenceDb;
-    return (float) std::max ((double) silenceDb, 20.0 * std::log10 (v));
+    return (float)std::max ((double)silenceDb, 20.0 * std::log10 (v));
 }
 
 void MixableEffectBase::setEnabled (bool on)
 {
     enabled = on;
     setMix (mixPercent);
-    justDisabled = ! enabled;
+    justDisabled = !enabled;
 }
 
 void MixableEffectBase::setMix (double percent)
@@ -38,10 +38,10 @@ void MixableEffectBase::prepare (double newSampleRate, int numChannels, int maxi
     numChannels = std::max (0, numChannels);
     maximumBlockSize = std::max (0, maximumBlockSize);
 
-    mixRamps.resize ((size_t) numChannels);
+    mixRamps.resize ((size_t)numChannels);
 
     for (auto& ramp : mixRamps)
-        ramp.reset ((int) std::floor (newSampleRate * rampTimeSeconds));
+        ramp.reset ((int)std::floor (newSampleRate * rampTimeSeconds));
 
     sampleRate = newSampleRate;
     preparedChannels = numChannels;
@@ -49,31 +49,32 @@ void MixableEffectBase::prepare (double newSampleRate, int numChannels, int maxi
 
     // Everything the block path needs is sized here, so that processing never allocates.
     dryBuffer.setSize (std::max (1, numChannels), std::max (1, maximumBlockSize));
-    dryGains.assign ((size_t) std::max (1, maximumBlockSize), 0.0f);
-    wetGains.assign ((size_t) std::max (1, maximumBlockSize), 1.0f);
+    dryGains.assign ((size_t)std::max (1, maximumBlockSize), 0.0f);
+    wetGains.assign ((size_t)std::max (1, maximumBlockSize), 1.0f);
 
-    prepare (juce::dsp::ProcessSpec { newSampleRate, (juce::uint32) maximumBlockSize, (juce::uint32) numChannels });
+    prepare (
+        juce::dsp::ProcessSpec{newSampleRate, (juce::uint32)maximumBlockSize, (juce::uint32)numChannels});
 }
 
 float MixableEffectBase::getMixLevelDb (int channel) const
 {
-    if (channel < 0 || channel >= (int) mixRamps.size())
+    if (channel < 0 || channel >= (int)mixRamps.size())
         return 0.0f;
-    return mixRamps[(size_t) channel].getCurrentValue();
+    return mixRamps[(size_t)channel].getCurrentValue();
 }
 
 bool MixableEffectBase::isMixRampRunning (int channel) const
 {
-    if (channel < 0 || channel >= (int) mixRamps.size())
+    if (channel < 0 || channel >= (int)mixRamps.size())
         return false;
-    return mixRamps[(size_t) channel].isSmoothing();
+    return mixRamps[(size_t)channel].isSmoothing();
 }
 
 bool MixableEffectBase::isFullyDry() const
 {
     if (mixRamps.empty() || processWhileOff)
         return false;
-    return (! enabled || mixPercent == 0.0) && (int) mixRamps[0].getCurrentValue() == (int) silenceDb;
+    return (!enabled || mixPercent == 0.0) && (int)mixRamps[0].getCurrentValue() == (int)silenceDb;
 }
 
 void MixableEffectBase::process (float* const* channels, int numChannels, int numSamples)
@@ -108,8 +109,8 @@ void MixableEffectBase::processSlice (float* const* channels, int numChannels, i
 
     preProcess (buffer);
 
-    const bool fullyDry = (! enabled || mixPercent == 0.0)
-                          && (int) mixRamps[0].getCurrentValue() == (int) silenceDb && ! processWhileOff;
+    const bool fullyDry = (!enabled || mixPercent == 0.0) &&
+                          (int)mixRamps[0].getCurrentValue() == (int)silenceDb && !processWhileOff;
 
     if (fullyDry)
     {
@@ -120,8 +121,8 @@ void MixableEffectBase::processSlice (float* const* channels, int numChannels, i
         }
         processBypassed (buffer);
     }
-    else if (forceBlendPath || (enabled ? 1.0 : 0.0) * mixPercent != 100.0
-             || mixRamps[0].getCurrentValue() != 0.0f || mixRamps[0].isSmoothing() || dryAtUnity)
+    else if (forceBlendPath || (enabled ? 1.0 : 0.0) * mixPercent != 100.0 ||
+             mixRamps[0].getCurrentValue() != 0.0f || mixRamps[0].isSmoothing() || dryAtUnity)
     {
         updateMixGains (numSamples);
 
@@ -136,7 +137,8 @@ void MixableEffectBase::processSlice (float* const* channels, int numChannels, i
         {
             juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch), wetGains.data(), numSamples);
             juce::FloatVectorOperations::multiply (dry.getWritePointer (ch), dryGains.data(), numSamples);
-            juce::FloatVectorOperations::add (buffer.getWritePointer (ch), dry.getReadPointer (ch), numSamples);
+            juce::FloatVectorOperations::add (buffer.getWritePointer (ch), dry.getReadPointer (ch),
+                                              numSamples);
         }
     }
     else
@@ -150,13 +152,13 @@ void MixableEffectBase::processSlice (float* const* channels, int numChannels, i
 void MixableEffectBase::computeGains (float level, float& wet, float& dry) const noexcept
 {
     wet = levelToGain (level);
-    double d = 1.0 - (double) wet;
+    double d = 1.0 - (double)wet;
     if (crossfadeLaw == 1)
     {
         wet = std::sqrt (wet);
         d = std::sqrt (std::max (0.0, d));
     }
-    dry = dryAtUnity ? 1.0f : (float) d;
+    dry = dryAtUnity ? 1.0f : (float)d;
 }
 
 void MixableEffectBase::updateMixGains (int numSamples)
@@ -164,7 +166,7 @@ void MixableEffectBase::updateMixGains (int numSamples)
     if (mixRamps.empty())
         return;
 
-    numSamples = std::min (numSamples, (int) wetGains.size());
+    numSamples = std::min (numSamples, (int)wetGains.size());
     auto& ramp = mixRamps[0];
 
     for (int i = 0; i < numSamples; ++i)
@@ -172,10 +174,10 @@ void MixableEffectBase::updateMixGains (int numSamples)
         const float level = ramp.getNextValue();
         float g = 0.0f, d = 0.0f;
         computeGains (level, g, d);
-        wetGains[(size_t) i] = g;
-        dryGains[(size_t) i] = d;
+        wetGains[(size_t)i] = g;
+        dryGains[(size_t)i] = d;
 
-        if (! ramp.isSmoothing())
+        if (!ramp.isSmoothing())
         {
             std::fill (wetGains.begin() + i + 1, wetGains.begin() + numSamples, g);
             std::fill (dryGains.begin() + i + 1, dryGains.begin() + numSamples, d);
@@ -195,9 +197,9 @@ float MixableEffectBase::processMixedSample (float sample, int channel)
     if (mixRamps.empty())
         return processSample (x, channel);
 
-    auto& ramp = mixRamps[(size_t) std::clamp (channel, 0, (int) mixRamps.size() - 1)];
+    auto& ramp = mixRamps[(size_t)std::clamp (channel, 0, (int)mixRamps.size() - 1)];
 
-    if (ramp.getCurrentValue() == silenceDb && ! ramp.isSmoothing())
+    if (ramp.getCurrentValue() == silenceDb && !ramp.isSmoothing())
     {
         if (fullyDryCallback && justDisabled)
         {
@@ -205,14 +207,14 @@ float MixableEffectBase::processMixedSample (float sample, int channel)
             justDisabled = false;
         }
         if (processWhileOff)
-            (void) processSample (x, channel);
+            (void)processSample (x, channel);
         return processSampleBypassed (x, channel);
     }
 
-    if (! dryAtUnity && ramp.getCurrentValue() == 0.0f && ! ramp.isSmoothing())
+    if (!dryAtUnity && ramp.getCurrentValue() == 0.0f && !ramp.isSmoothing())
     {
         if (forceBlendPath)
-            (void) processSampleBypassed (x, channel);
+            (void)processSampleBypassed (x, channel);
         return processSample (x, channel);
     }
 

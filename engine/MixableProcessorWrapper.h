@@ -5,8 +5,7 @@
 namespace quendrix
 {
 /** Runs a juce::dsp processor as a stage. The wrapped processor is public: owners configure it directly. */
-template <typename Processor>
-class MixableProcessorWrapper : public MixableEffectBase
+template <typename Processor> class MixableProcessorWrapper : public MixableEffectBase
 {
 public:
     using MixableEffectBase::prepare;

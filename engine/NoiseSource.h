@@ -18,7 +18,7 @@ struct NoiseSource
         v ^= v << 8;
         v *= 458671337u;
         v ^= v >> 8;
-        return ((float) v * 2.3283064365386963e-10f - 0.5f) * 2.0f;
+        return ((float)v * 2.3283064365386963e-10f - 0.5f) * 2.0f;
     }
 
     void reset() noexcept { counter = 694200u; }

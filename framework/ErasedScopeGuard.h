@@ -7,8 +7,8 @@
 #if JUCE_MAJOR_VERSION == 7 && JUCE_MINOR_VERSION == 0 && JUCE_BUILDNUMBER < 12
 namespace juce
 {
-/** Runs a function once, when destroyed or reset. Move-only. (Newer JUCE versions have this class; this is the
-    same interface for the older ones.) */
+/** Runs a function once, when destroyed or reset. Move-only. (Newer JUCE versions have this class; this is
+   the same interface for the older ones.) */
 class ErasedScopeGuard
 {
 public:

@@ -8,7 +8,10 @@ namespace quendrix::platform
 {
 namespace
 {
-bool isAbsolute (const char* path) { return path != nullptr && path[0] == '/'; }
+bool isAbsolute (const char* path)
+{
+    return path != nullptr && path[0] == '/';
+}
 
 std::string withoutTrailingSlashes (std::string path)
 {
@@ -43,5 +46,8 @@ std::uintptr_t currentThreadId() noexcept
     return static_cast<std::uintptr_t> (pthread_self());
 }
 
-void yieldThread() noexcept { sched_yield(); }
+void yieldThread() noexcept
+{
+    sched_yield();
+}
 } // namespace quendrix::platform

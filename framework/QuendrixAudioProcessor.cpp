@@ -17,7 +17,10 @@ QuendrixAudioProcessor::QuendrixAudioProcessor()
 
 QuendrixAudioProcessor::~QuendrixAudioProcessor() = default;
 
-const juce::String QuendrixAudioProcessor::getName() const { return product::productName; }
+const juce::String QuendrixAudioProcessor::getName() const
+{
+    return product::productName;
+}
 
 void QuendrixAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
@@ -34,7 +37,7 @@ void QuendrixAudioProcessor::replaceNonFiniteSamples (juce::AudioBuffer<float>& 
     {
         auto* samples = buffer.getWritePointer (ch);
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite (samples[i]))
+            if (!std::isfinite (samples[i]))
                 samples[i] = 0.0f;
     }
 }
@@ -50,7 +53,8 @@ void QuendrixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     for (int ch = numInputs; ch < numOutputs && ch < buffer.getNumChannels(); ++ch)
         buffer.clear (ch, 0, numSamples);
 
-    if (getMainBusNumInputChannels() == 1 && getMainBusNumOutputChannels() == 2 && buffer.getNumChannels() >= 2)
+    if (getMainBusNumInputChannels() == 1 && getMainBusNumOutputChannels() == 2 &&
+        buffer.getNumChannels() >= 2)
         buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
 
     replaceNonFiniteSamples (buffer);
@@ -72,22 +76,50 @@ void QuendrixAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buf
     for (int ch = numInputs; ch < numOutputs && ch < buffer.getNumChannels(); ++ch)
         buffer.clear (ch, 0, numSamples);
 
-    if (getMainBusNumInputChannels() == 1 && getMainBusNumOutputChannels() == 2 && buffer.getNumChannels() >= 2)
+    if (getMainBusNumInputChannels() == 1 && getMainBusNumOutputChannels() == 2 &&
+        buffer.getNumChannels() >= 2)
         buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
 }
 
-double QuendrixAudioProcessor::getTailLengthSeconds() const { return 0.0; }
-bool QuendrixAudioProcessor::acceptsMidi() const { return false; }
-bool QuendrixAudioProcessor::producesMidi() const { return false; }
-bool QuendrixAudioProcessor::isMidiEffect() const { return false; }
+double QuendrixAudioProcessor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+bool QuendrixAudioProcessor::acceptsMidi() const
+{
+    return false;
+}
+bool QuendrixAudioProcessor::producesMidi() const
+{
+    return false;
+}
+bool QuendrixAudioProcessor::isMidiEffect() const
+{
+    return false;
+}
 
-juce::AudioProcessorEditor* QuendrixAudioProcessor::createEditor() { return new QuendrixAudioProcessorEditor (*this); }
-bool QuendrixAudioProcessor::hasEditor() const { return true; }
+juce::AudioProcessorEditor* QuendrixAudioProcessor::createEditor()
+{
+    return new QuendrixAudioProcessorEditor (*this);
+}
+bool QuendrixAudioProcessor::hasEditor() const
+{
+    return true;
+}
 
-int QuendrixAudioProcessor::getNumPrograms() { return 1; }
-int QuendrixAudioProcessor::getCurrentProgram() { return 0; }
+int QuendrixAudioProcessor::getNumPrograms()
+{
+    return 1;
+}
+int QuendrixAudioProcessor::getCurrentProgram()
+{
+    return 0;
+}
 void QuendrixAudioProcessor::setCurrentProgram (int) {}
-const juce::String QuendrixAudioProcessor::getProgramName (int) { return {}; }
+const juce::String QuendrixAudioProcessor::getProgramName (int)
+{
+    return {};
+}
 void QuendrixAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 void QuendrixAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
@@ -125,4 +157,7 @@ float QuendrixAudioProcessor::getGainReduction (int index)
 }
 } // namespace quendrix
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new quendrix::QuendrixAudioProcessor(); }
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new quendrix::QuendrixAudioProcessor();
+}

@@ -7,8 +7,8 @@
 
 namespace quendrix
 {
-/** The plug-in's one processor: owns the parameters, presets and the sound engine, and runs the engine on every
-    audio block after the pending parameter changes have been applied. */
+/** The plug-in's one processor: owns the parameters, presets and the sound engine, and runs the engine on
+   every audio block after the pending parameter changes have been applied. */
 class QuendrixAudioProcessor : public juce::AudioProcessor, public QuendrixPluginProcessor
 {
 public:

@@ -13,7 +13,8 @@ public:
     /** Saves the current parameter state as a user preset of the given name. */
     virtual void saveUserPreset (juce::String name) = 0;
 
-    /** Level meters: 0-1 control, 2-3 thicken, 4-5 flavour, 6 and above the output; the channel is index % 2. */
+    /** Level meters: 0-1 control, 2-3 thicken, 4-5 flavour, 6 and above the output; the channel is index % 2.
+     */
     virtual float getMeterLevel (int index) = 0;
 
     virtual float getReadout() { return 0.0f; }

@@ -15,7 +15,10 @@ enum class Format
     vst2
 };
 
-inline const char* formatName (Format f) { return f == Format::vst3 ? "VST3" : "VST2"; }
+inline const char* formatName (Format f)
+{
+    return f == Format::vst3 ? "VST3" : "VST2";
+}
 
 inline juce::File modulePath (Format f)
 {
@@ -23,7 +26,8 @@ inline juce::File modulePath (Format f)
 }
 
 /** Loads the built plug-in bundle through JUCE's hosting classes. */
-inline std::unique_ptr<juce::AudioPluginInstance> loadPlugin (Format format, double rate = 48000.0, int block = 512)
+inline std::unique_ptr<juce::AudioPluginInstance> loadPlugin (Format format, double rate = 48000.0,
+                                                              int block = 512)
 {
     static host::PluginHost pluginHost;
     juce::String error;
@@ -32,7 +36,8 @@ inline std::unique_ptr<juce::AudioPluginInstance> loadPlugin (Format format, dou
     return plugin;
 }
 
-inline juce::AudioProcessor::BusesLayout layout (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
+inline juce::AudioProcessor::BusesLayout layout (const juce::AudioChannelSet& in,
+                                                 const juce::AudioChannelSet& out)
 {
     juce::AudioProcessor::BusesLayout l;
     l.inputBuses.add (in);
@@ -44,7 +49,7 @@ inline bool allFinite (const juce::AudioBuffer<float>& b)
 {
     for (int ch = 0; ch < b.getNumChannels(); ++ch)
         for (int i = 0; i < b.getNumSamples(); ++i)
-            if (! std::isfinite (b.getSample (ch, i)))
+            if (!std::isfinite (b.getSample (ch, i)))
                 return false;
     return true;
 }

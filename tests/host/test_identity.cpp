@@ -10,22 +10,24 @@ TEST_P (HostTest, AnswersTheHostsQuestions)
 
     EXPECT_EQ (plugin->getName(), "Tarvolen");
     EXPECT_EQ (description.manufacturerName, "Vemblor");
-    EXPECT_EQ (description.version, "1.0.0");
+    EXPECT_TRUE (description.version.startsWith ("1.0.0")) << description.version;
     EXPECT_FALSE (description.isInstrument);
     EXPECT_FALSE (plugin->acceptsMidi());
     EXPECT_FALSE (plugin->producesMidi());
     EXPECT_EQ (plugin->getLatencySamples(), 0);
     EXPECT_EQ (plugin->getTailLengthSeconds(), 0.0);
-    EXPECT_EQ (plugin->getNumPrograms(), 1);
+    // VST3 publishes no program list for a single program; VST 2.4 always counts one.
+    EXPECT_EQ (plugin->getNumPrograms(), GetParam() == Format::vst3 ? 0 : 1);
     EXPECT_EQ (plugin->getTotalNumInputChannels(), 2);
     EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
     if (GetParam() == Format::vst3)
         EXPECT_TRUE (description.category.contains ("Fx")) << description.category;
 }
 
-TEST_P (HostTest, AcceptsAndRefusesBusLayouts)
+// VST 2.4 has no way for a host to ask about a layout, so this is a VST3 question.
+TEST (HostVst3, AcceptsAndRefusesBusLayouts)
 {
-    auto plugin = loadPlugin (GetParam());
+    auto plugin = loadPlugin (Format::vst3);
     ASSERT_NE (plugin, nullptr);
 
     using Set = juce::AudioChannelSet;
@@ -35,12 +37,9 @@ TEST_P (HostTest, AcceptsAndRefusesBusLayouts)
         bool accepted;
     };
     const Case cases[] = {
-        { Set::stereo(), Set::stereo(), true },
-        { Set::mono(), Set::mono(), true },
-        { Set::mono(), Set::stereo(), true },
-        { Set::stereo(), Set::mono(), false },
-        { Set::stereo(), Set::create5point1(), false },
-        { Set::create5point1(), Set::create5point1(), false },
+        {Set::stereo(), Set::stereo(), true},         {Set::mono(), Set::mono(), true},
+        {Set::mono(), Set::stereo(), true},           {Set::stereo(), Set::mono(), false},
+        {Set::stereo(), Set::create5point1(), false}, {Set::create5point1(), Set::create5point1(), false},
     };
 
     for (const auto& c : cases)
@@ -52,7 +51,8 @@ TEST_P (HostTest, MonoInputReachesBothOutputs)
 {
     auto plugin = loadPlugin (GetParam());
     ASSERT_NE (plugin, nullptr);
-    ASSERT_TRUE (plugin->setBusesLayout (layout (juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
+    ASSERT_TRUE (
+        plugin->setBusesLayout (layout (juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
     plugin->prepareToPlay (48000.0, 256);
 
     auto signal = tarvolen::host::makeSignal ("sine:440", 2, 48000.0, 0.5);

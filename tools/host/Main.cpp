@@ -13,19 +13,22 @@ namespace
 {
 int usage()
 {
-    std::cerr << "usage:\n"
-                 "  tarvolen-host info   PLUGIN\n"
-                 "  tarvolen-host params PLUGIN\n"
-                 "  tarvolen-host render PLUGIN (--in FILE.wav | --signal sine:1000|square:F|noise|impulse|silence)\n"
-                 "                       --out FILE.wav [--seconds S] [--rate HZ] [--block N] [--channels 1|2]\n"
-                 "                       [--state FILE] [--set ID=VALUE ...]\n"
-                 "  tarvolen-host state  PLUGIN (--save FILE | --restore FILE [--save FILE]) [--set ID=VALUE ...]\n"
-                 "PLUGIN is a .vst3 bundle or a VST 2.4 .so module. VALUE is a text as typed into the host\n"
-                 "(\"-6\", \"50\", \"On\") or @N for a normalised value.\n";
+    std::cerr
+        << "usage:\n"
+           "  tarvolen-host info   PLUGIN\n"
+           "  tarvolen-host params PLUGIN\n"
+           "  tarvolen-host render PLUGIN (--in FILE.wav | --signal "
+           "sine:1000|square:F|noise|impulse|silence)\n"
+           "                       --out FILE.wav [--seconds S] [--rate HZ] [--block N] [--channels 1|2]\n"
+           "                       [--state FILE] [--set ID=VALUE ...]\n"
+           "  tarvolen-host state  PLUGIN (--save FILE | --restore FILE [--save FILE]) [--set ID=VALUE ...]\n"
+           "PLUGIN is a .vst3 bundle or a VST 2.4 .so module. VALUE is a text as typed into the host\n"
+           "(\"-6\", \"50\", \"On\") or @N for a normalised value.\n";
     return 2;
 }
 
-juce::String option (const juce::StringArray& args, const juce::String& name, const juce::String& fallback = {})
+juce::String option (const juce::StringArray& args, const juce::String& name,
+                     const juce::String& fallback = {})
 {
     const int i = args.indexOf (name);
     return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
@@ -41,7 +44,7 @@ bool applySettings (juce::AudioPluginInstance& plugin, const juce::StringArray& 
         const auto key = setting.upToFirstOccurrenceOf ("=", false, false);
         const auto value = setting.fromFirstOccurrenceOf ("=", false, false);
         auto* parameter = findParameter (plugin, key);
-        if (parameter == nullptr || ! setParameterFromText (*parameter, value))
+        if (parameter == nullptr || !setParameterFromText (*parameter, value))
         {
             std::cerr << "cannot set " << setting << "\n";
             return false;
@@ -85,9 +88,9 @@ int params (juce::AudioPluginInstance& plugin)
     for (auto* p : plugin.getParameters())
     {
         const auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p);
-        std::cout << index++ << "\t" << (hosted != nullptr ? hosted->getParameterID() : juce::String()) << "\t"
-                  << p->getName (64) << "\t" << p->getDefaultValue() << "\t" << p->getText (p->getDefaultValue(), 64)
-                  << "\n";
+        std::cout << index++ << "\t" << (hosted != nullptr ? hosted->getParameterID() : juce::String())
+                  << "\t" << p->getName (64) << "\t" << p->getDefaultValue() << "\t"
+                  << p->getText (p->getDefaultValue(), 64) << "\n";
     }
     return 0;
 }
@@ -95,12 +98,12 @@ int params (juce::AudioPluginInstance& plugin)
 bool restoreState (juce::AudioPluginInstance& plugin, const juce::File& file)
 {
     juce::MemoryBlock block;
-    if (! file.loadFileAsData (block))
+    if (!file.loadFileAsData (block))
     {
         std::cerr << "cannot read " << file.getFullPathName() << "\n";
         return false;
     }
-    plugin.setStateInformation (block.getData(), (int) block.getSize());
+    plugin.setStateInformation (block.getData(), (int)block.getSize());
     return true;
 }
 
@@ -121,7 +124,7 @@ int render (juce::AudioPluginInstance& plugin, const juce::StringArray& args)
     if (const auto in = option (args, "--in"); in.isNotEmpty())
     {
         auto wav = readWav (juce::File::getCurrentWorkingDirectory().getChildFile (in), error);
-        if (! wav)
+        if (!wav)
         {
             std::cerr << error << "\n";
             return 1;
@@ -132,22 +135,22 @@ int render (juce::AudioPluginInstance& plugin, const juce::StringArray& args)
     else
     {
         auto signal = makeSignal (option (args, "--signal", "sine:1000"), channels, sampleRate, seconds);
-        if (! signal)
+        if (!signal)
             return usage();
         audio = std::move (*signal);
     }
 
-    if (! plugin.setBusesLayout (layoutFor (audio.getNumChannels())))
+    if (!plugin.setBusesLayout (layoutFor (audio.getNumChannels())))
     {
         std::cerr << "the plug-in refuses " << audio.getNumChannels() << " channels\n";
         return 1;
     }
 
     if (const auto state = option (args, "--state"); state.isNotEmpty())
-        if (! restoreState (plugin, juce::File::getCurrentWorkingDirectory().getChildFile (state)))
+        if (!restoreState (plugin, juce::File::getCurrentWorkingDirectory().getChildFile (state)))
             return 1;
 
-    if (! applySettings (plugin, args))
+    if (!applySettings (plugin, args))
         return 1;
 
     plugin.setRateAndBufferSizeDetails (sampleRate, block);
@@ -155,7 +158,7 @@ int render (juce::AudioPluginInstance& plugin, const juce::StringArray& args)
     processInBlocks (plugin, audio, block);
     plugin.releaseResources();
 
-    if (! writeWav (juce::File::getCurrentWorkingDirectory().getChildFile (outPath), audio, sampleRate, error))
+    if (!writeWav (juce::File::getCurrentWorkingDirectory().getChildFile (outPath), audio, sampleRate, error))
     {
         std::cerr << error << "\n";
         return 1;
@@ -173,10 +176,10 @@ int render (juce::AudioPluginInstance& plugin, const juce::StringArray& args)
 int state (juce::AudioPluginInstance& plugin, const juce::StringArray& args)
 {
     if (const auto restore = option (args, "--restore"); restore.isNotEmpty())
-        if (! restoreState (plugin, juce::File::getCurrentWorkingDirectory().getChildFile (restore)))
+        if (!restoreState (plugin, juce::File::getCurrentWorkingDirectory().getChildFile (restore)))
             return 1;
 
-    if (! applySettings (plugin, args))
+    if (!applySettings (plugin, args))
         return 1;
 
     if (const auto save = option (args, "--save"); save.isNotEmpty())
@@ -184,7 +187,7 @@ int state (juce::AudioPluginInstance& plugin, const juce::StringArray& args)
         juce::MemoryBlock block;
         plugin.getStateInformation (block);
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (save);
-        if (! file.replaceWithData (block.getData(), block.getSize()))
+        if (!file.replaceWithData (block.getData(), block.getSize()))
         {
             std::cerr << "cannot write " << file.getFullPathName() << "\n";
             return 1;
@@ -208,7 +211,8 @@ int main (int argc, char** argv)
     const auto command = args[0];
     PluginHost host;
     juce::String error;
-    auto plugin = host.load (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]), 48000.0, 512, error);
+    auto plugin =
+        host.load (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]), 48000.0, 512, error);
     if (plugin == nullptr)
     {
         std::cerr << "cannot load " << args[1] << ": " << error << "\n";

@@ -22,7 +22,7 @@ std::unique_ptr<juce::AudioPluginInstance> PluginHost::load (const juce::File& p
                                                              int blockSize, juce::String& error)
 {
     const auto target = bundleOf (path);
-    if (! target.exists())
+    if (!target.exists())
     {
         error = "no such file: " + target.getFullPathName();
         return {};
@@ -30,7 +30,7 @@ std::unique_ptr<juce::AudioPluginInstance> PluginHost::load (const juce::File& p
 
     for (auto* format : formats.getFormats())
     {
-        if (! format->fileMightContainThisPluginType (target.getFullPathName()))
+        if (!format->fileMightContainThisPluginType (target.getFullPathName()))
             continue;
 
         juce::OwnedArray<juce::PluginDescription> found;
@@ -55,7 +55,7 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin,
     const auto& params = plugin.getParameters();
 
     // The VST3 wrapper publishes each parameter under a hash of its textual ID.
-    const auto hashed = juce::String ((juce::uint32) key.hashCode() & 0x7fffffffu);
+    const auto hashed = juce::String ((juce::uint32)key.hashCode() & 0x7fffffffu);
 
     for (auto* p : params)
         if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p))
@@ -81,7 +81,7 @@ bool setParameterFromText (juce::AudioProcessorParameter& parameter, const juce:
     else
         normalised = parameter.getValueForText (text);
 
-    if (! std::isfinite (normalised))
+    if (!std::isfinite (normalised))
         return false;
 
     normalised = juce::jlimit (0.0f, 1.0f, normalised);
@@ -108,23 +108,24 @@ void processInBlocks (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float
     }
 }
 
-std::optional<juce::AudioBuffer<float>> makeSignal (const juce::String& spec, int numChannels, double sampleRate,
-                                                    double seconds)
+std::optional<juce::AudioBuffer<float>> makeSignal (const juce::String& spec, int numChannels,
+                                                    double sampleRate, double seconds)
 {
-    const int length = (int) std::lround (seconds * sampleRate);
+    const int length = (int)std::lround (seconds * sampleRate);
     juce::AudioBuffer<float> audio (numChannels, length);
     audio.clear();
 
     const auto name = spec.upToFirstOccurrenceOf (":", false, false).trim().toLowerCase();
-    const double freq = spec.containsChar (':') ? spec.fromFirstOccurrenceOf (":", false, false).getDoubleValue() : 1000.0;
+    const double freq =
+        spec.containsChar (':') ? spec.fromFirstOccurrenceOf (":", false, false).getDoubleValue() : 1000.0;
     juce::Random random (1234);
 
     for (int i = 0; i < length; ++i)
     {
-        const double phase = std::fmod ((double) i * freq / sampleRate, 1.0);
+        const double phase = std::fmod ((double)i * freq / sampleRate, 1.0);
         float v = 0.0f;
         if (name == "sine")
-            v = 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * phase);
+            v = 0.5f * (float)std::sin (2.0 * juce::MathConstants<double>::pi * phase);
         else if (name == "square")
             v = phase < 0.5 ? 0.5f : -0.5f;
         else if (name == "noise")

@@ -13,8 +13,8 @@ class PluginHost
 public:
     PluginHost();
 
-    /** Loads the plug-in at the path (a .vst3 bundle, a module inside one, or a VST 2.4 .so). Returns null and
-        sets error when it cannot. */
+    /** Loads the plug-in at the path (a .vst3 bundle, a module inside one, or a VST 2.4 .so). Returns null
+       and sets error when it cannot. */
     std::unique_ptr<juce::AudioPluginInstance> load (const juce::File& path, double sampleRate, int blockSize,
                                                      juce::String& error);
 
@@ -25,8 +25,8 @@ private:
     juce::AudioPluginFormatManager formats;
 };
 
-/** Finds a hosted parameter by its ID as the plug-in names it, by its hosted ID, by name (ignoring case) or by
-    index. */
+/** Finds a hosted parameter by its ID as the plug-in names it, by its hosted ID, by name (ignoring case) or
+   by index. */
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& key);
 
 /** Sets a parameter from a text as a host would when the user types it; "@0.25" sets a normalised value. */
@@ -35,9 +35,10 @@ bool setParameterFromText (juce::AudioProcessorParameter& parameter, const juce:
 /** Runs the whole input through the plug-in in blocks of blockSize (the last one shorter), in place. */
 void processInBlocks (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& audio, int blockSize);
 
-/** Test signals: "sine:FREQ", "noise", "impulse", "square:FREQ", "silence". Returns nothing for an unknown name. */
-std::optional<juce::AudioBuffer<float>> makeSignal (const juce::String& spec, int numChannels, double sampleRate,
-                                                    double seconds);
+/** Test signals: "sine:FREQ", "noise", "impulse", "square:FREQ", "silence". Returns nothing for an unknown
+ * name. */
+std::optional<juce::AudioBuffer<float>> makeSignal (const juce::String& spec, int numChannels,
+                                                    double sampleRate, double seconds);
 
 struct ChannelFigures
 {

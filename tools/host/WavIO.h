@@ -13,5 +13,6 @@ struct Audio
 };
 
 std::optional<Audio> readWav (const juce::File& file, juce::String& error);
-bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, juce::String& error);
+bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
+               juce::String& error);
 } // namespace tarvolen::host
