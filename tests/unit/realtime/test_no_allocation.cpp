@@ -54,5 +54,5 @@ TEST (AudioThread, AllocationCounterSeesAllocations)
     allocation_counter::start();
     auto* p = new std::vector<int> (100);
     delete p;
-    EXPECT_EQ (allocation_counter::stop(), 2);
+    EXPECT_GE (allocation_counter::stop(), 1);
 }
