@@ -45,6 +45,8 @@ void Effect::setOutputGain (float dB)
     outputGain.processor.setGainLinear (decibelsToGain (dB));
 }
 
+void Effect::setSafetyLimiterEnabled (bool) {}
+
 void Effect::setThickenSolo (bool on)
 {
     mainPathGain.processor.setGainLinear (on ? 0.0f : 1.0f);

@@ -29,6 +29,7 @@ public:
 
     void setInputGain (float dB);
     void setOutputGain (float dB);
+    void setSafetyLimiterEnabled (bool on);
     void setThickenSolo (bool on);
     void setPlayHeadPosition (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position);
 

@@ -2,6 +2,7 @@
 
 #include "editor/QuendrixAudioProcessorEditor.h"
 #include "framework/ProductConstants.h"
+#include "framework/SafeValueTree.h"
 
 #include <cmath>
 
@@ -13,6 +14,96 @@ QuendrixAudioProcessor::QuendrixAudioProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       effect (this)
 {
+    juce::Array<ParamData> records;
+    initCoreParams (records);
+    initPluginParams (records);
+
+    juce::Array<ParamData> copies;
+    for (const auto& record : records)
+        copies.add (record);
+    parameterManager.init (copies, *this, product::stateTag);
+}
+
+juce::String QuendrixAudioProcessor::gainText (float value)
+{
+    return (value > 0.0f ? "+" : "") + juce::String (value, 1) + "dB";
+}
+
+void QuendrixAudioProcessor::initCoreParams (juce::Array<ParamData>& list)
+{
+    powerParam.parameterID = "power";
+    powerParam.name = "Power";
+    powerParam.kind = ParamData::choiceParam;
+    powerParam.defaultValue = 1.0f;
+    powerParam.choices = {"Off", "On"};
+    powerParam.range = {0.0f, (float)(powerParam.choices.size() - 1), 0.0f, 1.0f};
+    powerParam.onChange = [this] (float v)
+    {
+        powerOn = v > 0.5f;
+        updateEnabled();
+    };
+    list.add (powerParam);
+
+    hostBypassParam.parameterID = "host_bypass";
+    hostBypassParam.name = "Host Bypass";
+    hostBypassParam.kind = ParamData::boolParam;
+    hostBypassParam.defaultValue = 0.0f;
+    hostBypassParam.onChange = [this] (float v)
+    {
+        hostBypass = v > 0.5f;
+        updateEnabled();
+    };
+    list.add (hostBypassParam);
+
+    auto gainRecord = [] (ParamData& record, const char* id, const char* name)
+    {
+        record.parameterID = id;
+        record.name = name;
+        record.kind = ParamData::floatParam;
+        record.defaultValue = 0.0f;
+        record.range = {-24.0f, 24.0f, 0.1f, 1.0f};
+        record.label = "db";
+        record.floatToText = [] (float value, int) { return gainText (value); };
+    };
+
+    gainRecord (inputGainParam, "input_gain", "Input Gain");
+    inputGainParam.onChange = [this] (float v) { effect.setInputGain (v); };
+    list.add (inputGainParam);
+
+    gainRecord (outputGainParam, "output_gain", "Output Gain");
+    outputGainParam.onChange = [this] (float v) { effect.setOutputGain (v); };
+    list.add (outputGainParam);
+
+    mixParam.parameterID = "mix";
+    mixParam.name = "Mix";
+    mixParam.kind = ParamData::floatParam;
+    mixParam.defaultValue = 100.0f;
+    mixParam.range = {0.0f, 100.0f, 1.0f, 1.0f};
+    mixParam.label = "%";
+    mixParam.floatToText = [label = mixParam.label] (float value, int)
+    { return juce::String (juce::roundToInt (std::round (value))) + label; };
+    mixParam.onChange = [this] (float v) { effect.setMix ((double)v); };
+    list.add (mixParam);
+}
+
+void QuendrixAudioProcessor::initPluginParams (juce::Array<ParamData>& list)
+{
+    safetyLimiterParam.parameterID = "safety_limiter";
+    safetyLimiterParam.name = "Safety Limiter";
+    safetyLimiterParam.kind = ParamData::boolParam;
+    safetyLimiterParam.defaultValue = 1.0f;
+    safetyLimiterParam.onChange = [this] (float v) { effect.setSafetyLimiterEnabled (v > 0.5f); };
+    list.add (safetyLimiterParam);
+}
+
+void QuendrixAudioProcessor::updateEnabled()
+{
+    effect.setEnabled (powerOn && !hostBypass);
+}
+
+juce::AudioProcessorParameter* QuendrixAudioProcessor::getBypassParameter() const
+{
+    return parameterManager.getParameter (hostBypassParam.parameterID);
 }
 
 QuendrixAudioProcessor::~QuendrixAudioProcessor() = default;
@@ -45,6 +136,7 @@ void QuendrixAudioProcessor::replaceNonFiniteSamples (juce::AudioBuffer<float>& 
 void QuendrixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+    parameterManager.processPendingChanges();
 
     const int numInputs = getTotalNumInputChannels();
     const int numOutputs = getTotalNumOutputChannels();
@@ -122,8 +214,28 @@ const juce::String QuendrixAudioProcessor::getProgramName (int)
 }
 void QuendrixAudioProcessor::changeProgramName (int, const juce::String&) {}
 
-void QuendrixAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void QuendrixAudioProcessor::setStateInformation (const void*, int) {}
+void QuendrixAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    // No current preset: the metadata part is the empty tree.
+    {
+        juce::MemoryOutputStream out (destData, true);
+        juce::ValueTree().writeToStream (out);
+    }
+    parameterManager.appendLiveState (destData);
+}
+
+void QuendrixAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+    juce::MemoryInputStream in (data, (size_t)sizeInBytes, false);
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+    if (sizeInBytes >= 3 && bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 0)
+        in.setPosition (3); // the empty tree: no current preset
+    else
+        readValueTreeSafely (in);
+    parameterManager.setStateFromStream (&in);
+}
 
 bool QuendrixAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

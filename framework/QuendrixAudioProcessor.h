@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Effect.h"
+#include "framework/ParameterManager.h"
 #include "framework/QuendrixPluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -47,13 +48,39 @@ public:
     float getMeterLevel (int index) override;
     float getGainReduction (int index) override;
 
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+
+    ParameterManager* getParameterManager() noexcept { return &parameterManager; }
     Effect& getEffect() noexcept { return effect; }
 
+    using ParamData = ParameterManager::ParamData;
+
+    // The core records, read by the editor for their IDs and texts.
+    const ParamData& getPowerParam() const noexcept { return powerParam; }
+    const ParamData& getHostBypassParam() const noexcept { return hostBypassParam; }
+    const ParamData& getInputGainParam() const noexcept { return inputGainParam; }
+    const ParamData& getOutputGainParam() const noexcept { return outputGainParam; }
+    const ParamData& getMixParam() const noexcept { return mixParam; }
+    const ParamData& getSafetyLimiterParam() const noexcept { return safetyLimiterParam; }
+
+    /** "+3.5dB", "0.0dB", "-24.0dB". */
+    static juce::String gainText (float value);
+
 private:
+    void initCoreParams (juce::Array<ParamData>& list);
+    void initPluginParams (juce::Array<ParamData>& list);
+    void updateEnabled();
     static void replaceNonFiniteSamples (juce::AudioBuffer<float>& buffer) noexcept;
 
+    ParamData powerParam;
+    ParamData hostBypassParam;
+    ParamData inputGainParam;
+    ParamData outputGainParam;
+    ParamData mixParam;
+    ParamData safetyLimiterParam;
     bool powerOn = true;
     bool hostBypass = false;
+    ParameterManager parameterManager;
     Effect effect;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuendrixAudioProcessor)

@@ -62,8 +62,10 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin,
             if (hosted->getParameterID() == key || hosted->getParameterID() == hashed)
                 return p;
 
+    // By name, ignoring case, spaces and underscores: "host_bypass" finds "Host Bypass" (VST 2.4 has no IDs).
+    auto squash = [] (const juce::String& s) { return s.removeCharacters (" _").toLowerCase(); };
     for (auto* p : params)
-        if (p->getName (256).equalsIgnoreCase (key))
+        if (squash (p->getName (256)) == squash (key))
             return p;
 
     if (key.containsOnly ("0123456789") && key.isNotEmpty())
