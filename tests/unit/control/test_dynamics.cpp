@@ -223,7 +223,7 @@ TEST (Dynamics, ExternalKeyControlsTheSignal)
     comp.prepare (48000.0, 2, 512);
 
     auto key = sineBuffer (100.0, 48000.0, 512, 0.0f);
-    auto signal = sineBuffer (1000.0, 48000.0, 24000, 0.01f);
+    auto signal = sineBuffer (1000.0, 48000.0, 46 * 512, 0.01f);
     comp.setSideChain (&key);
     for (int start = 0; start < signal.getNumSamples(); start += 512)
     {
@@ -234,8 +234,9 @@ TEST (Dynamics, ExternalKeyControlsTheSignal)
     }
     // Key at -10 dB (the louder channel): 8.75 dB off both channels of the signal.
     for (int ch = 0; ch < 2; ++ch)
-        EXPECT_NEAR (toDb (toneAmplitude (signal.getReadPointer (ch), 12000, 12000, 1000.0, 48000.0) / 0.01),
-                     -8.75, 0.01);
+        EXPECT_NEAR (
+            toDb (toneAmplitude (signal.getReadPointer (ch), 23 * 512, 23 * 512, 1000.0, 48000.0) / 0.01),
+            -8.75, 0.01);
 }
 
 TEST (Dynamics, QuietOrClearedKeyLeavesTheSignalBitExact)
