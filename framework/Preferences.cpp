@@ -111,7 +111,7 @@ bool Preferences::save()
     // The new content goes to a sibling first and then replaces the file in one step, so a failed or
     // interrupted write never leaves a truncated preferences file behind.
     const auto temp =
-        file.getSiblingFile ("." + file.getFileName() + ".tmp-" + juce::Uuid().toString().substring (0, 8));
+        file.getSiblingFile (".preferences-save-" + juce::Uuid().toString().substring (0, 12) + ".tmp");
     bool written = false;
 
     {

@@ -305,6 +305,10 @@ void PresetManager::rescanPresets()
                 setNameAndCategoryFromPath (*record, file);
 
             record->location = file;
+
+            if (onFileScanned)
+                onFileScanned (file);
+
             found.emplace (record->id, std::move (*record)); // the first file with an id wins
         }
     }
@@ -446,9 +450,9 @@ bool PresetManager::writeFileReplacing (const juce::File& file, const juce::Memo
         return false;
 
     // A hidden sibling whose name does not end in the preset extension, so a scan never lists a half-written
-    // file.
+    // file. Its length does not depend on the target's name.
     const auto temp =
-        folder.getChildFile ("." + file.getFileName() + ".tmp-" + juce::Uuid().toString().substring (0, 8));
+        folder.getChildFile (".preset-save-" + juce::Uuid().toString().substring (0, 12) + ".tmp");
 
     bool written = false;
 

@@ -211,6 +211,10 @@ public:
     /** When set, a save takes the parameter state from it instead of from the parameter manager. */
     std::function<juce::MemoryBlock()> stateWriter;
 
+    /** When set, called on the scanning thread for every preset file that a scan has read (for diagnostics).
+     */
+    std::function<void (const juce::File&)> onFileScanned;
+
 private:
     class PresetWatcherThread : public juce::Thread
     {
