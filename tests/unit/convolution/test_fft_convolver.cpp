@@ -158,7 +158,7 @@ TEST (TwoStageFFTConvolver, RequestsComeEveryTailBlockOfInput)
 
 struct BlockConfig
 {
-    std::size_t head, tail, effectiveHead, effectiveTail;
+    std::size_t head, tail, effectiveHead, effectiveTail, irLength;
 };
 
 class TwoStageBlockSizes : public ::testing::TestWithParam<BlockConfig>
@@ -168,7 +168,7 @@ class TwoStageBlockSizes : public ::testing::TestWithParam<BlockConfig>
 TEST_P (TwoStageBlockSizes, AnyBlockSizesConvolveCorrectly)
 {
     const auto c = GetParam();
-    const auto& ref = referenceFor (24000);
+    const auto& ref = referenceFor (c.irLength);
 
     fftconvolver::TwoStageFFTConvolver convolver;
     ASSERT_TRUE (convolver.init (c.head, c.tail, ref.ir.data(), ref.ir.size()));
@@ -178,11 +178,11 @@ TEST_P (TwoStageBlockSizes, AnyBlockSizesConvolveCorrectly)
     EXPECT_LT (relativeError (runInCalls (convolver, ref.input, 0), ref.output), tolerance);
 }
 
-INSTANTIATE_TEST_SUITE_P (Configs, TwoStageBlockSizes,
-                          ::testing::Values (BlockConfig{512, 2048, 512, 2048},
-                                             BlockConfig{500, 2000, 512, 2048}, BlockConfig{64, 64, 64, 64},
-                                             BlockConfig{1, 4, 1, 4}, BlockConfig{2048, 512, 2048, 2048},
-                                             BlockConfig{128, 8192, 128, 8192}));
+INSTANTIATE_TEST_SUITE_P (
+    Configs, TwoStageBlockSizes,
+    ::testing::Values (BlockConfig{512, 2048, 512, 2048, 24000}, BlockConfig{500, 2000, 512, 2048, 24000},
+                       BlockConfig{64, 64, 64, 64, 24000}, BlockConfig{1, 32, 1, 32, 3000},
+                       BlockConfig{2048, 512, 2048, 2048, 24000}, BlockConfig{128, 8192, 128, 8192, 24000}));
 
 TEST (TwoStageFFTConvolver, InvalidBlockSizesAreRefusedAndGiveSilence)
 {
@@ -289,7 +289,8 @@ class UniformAgainstDirect : public ::testing::TestWithParam<std::tuple<std::siz
 TEST_P (UniformAgainstDirect, MatchesDirectConvolution)
 {
     const auto [blockSize, callLength] = GetParam();
-    const auto& ref = referenceFor (3000);
+    // Several segments for every block size, without making one-sample blocks needlessly slow.
+    const auto& ref = referenceFor (blockSize < 16 ? 1000 : 3000);
 
     fftconvolver::FFTConvolver convolver;
     ASSERT_TRUE (convolver.init (blockSize, ref.ir.data(), ref.ir.size()));

@@ -1,0 +1,6 @@
+#include "engine/SpinLock.h"
+
+void SpinLock::lock() noexcept
+{
+    waitUntil ([this] { return tryLock(); });
+}
