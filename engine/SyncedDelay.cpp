@@ -152,19 +152,23 @@ void SyncedDelay::updateNoteTimes()
     }
 }
 
-void SyncedDelay::growLine (int line, double neededSamples)
+int SyncedDelay::lineLengthFor (int line, double sr) const noexcept
 {
-    const double limit = std::floor (maxLineSeconds * sampleRate);
-    const int wanted = (int)std::min (limit, std::ceil (neededSamples) + 2.0);
+    if (!std::isfinite (sr) || sr <= 0.0)
+        return 0;
 
-    if (wanted > lines[line].getMaximumDelayInSamples())
-        lines[line].setMaximumDelayInSamples (wanted);
+    const double needed = std::ceil ((double)noteTimeMs[line] * 0.001 * sr) + 2.0;
+    return (int)std::min (std::floor (maxLineSeconds * sr), needed);
 }
 
 void SyncedDelay::ensureDelayCapacity()
 {
     for (int line = 0; line < 2; ++line)
-        growLine (line, (double)noteTimeMs[line] * 0.001 * sampleRate);
+    {
+        const int wanted = lineLengthFor (line, sampleRate);
+        if (wanted > lines[line].getMaximumDelayInSamples())
+            lines[line].setMaximumDelayInSamples (wanted);
+    }
 }
 
 void SyncedDelay::setFilterFrequency (float hz)
@@ -189,11 +193,10 @@ void SyncedDelay::prepare (const juce::dsp::ProcessSpec& spec)
     // Only channel 0 of each line is used.
     const juce::dsp::ProcessSpec lineSpec{sr, spec.maximumBlockSize, 1};
 
+    const int fourSeconds = std::isfinite (sr) && sr > 0.0 ? (int)std::floor (sr * 4.0) : 0;
     for (int line = 0; line < 2; ++line)
     {
-        const double needed = std::max (std::floor (sr * 4.0), (double)noteTimeMs[line] * 0.001 * sr + 2.0);
-        const double limit = std::floor (maxLineSeconds * sr);
-        lines[line].setMaximumDelayInSamples ((int)std::min (limit, std::ceil (needed)));
+        lines[line].setMaximumDelayInSamples (std::max (fourSeconds, lineLengthFor (line, sr)));
         lines[line].prepare (lineSpec);
     }
 
@@ -221,7 +224,8 @@ void SyncedDelay::process (juce::AudioBuffer<float>& buffer)
     float* left = buffer.getWritePointer (0);
     float* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
 
-    const float samplesPerMs = (float)(sampleRate * 0.001);
+    const float samplesPerMs =
+        std::isfinite (sampleRate) && sampleRate > 0.0 ? (float)(sampleRate * 0.001) : 0.0f;
     const float maxDelay[2] = {(float)lines[0].getMaximumDelayInSamples(),
                                (float)lines[1].getMaximumDelayInSamples()};
 

@@ -91,7 +91,8 @@ private:
     using Line = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Thiran>;
 
     void updateNoteTimes();
-    void growLine (int line, double neededSamples);
+    /** The line length that a line's note time needs at a sample rate, within the limit. */
+    int lineLengthFor (int line, double sr) const noexcept;
     void clearLines();
 
     Line lines[2];

@@ -32,6 +32,11 @@ void VibratoSplitter::setDepth (float percent)
 void VibratoSplitter::updatePhaseIncrements() noexcept
 {
     // Radians per sample at the current sample rate; a rate at or above half the sample rate is held there.
+    if (!std::isfinite (sampleRate) || sampleRate <= 0.0)
+    {
+        phaseIncrement[0] = phaseIncrement[1] = 0.0f;
+        return;
+    }
     const double hz = std::min ((double)rateHz, sampleRate * 0.5);
     const auto increment = (float)(juce::MathConstants<double>::twoPi * hz / sampleRate);
     phaseIncrement[0] = increment;
@@ -43,9 +48,10 @@ void VibratoSplitter::prepare (const juce::dsp::ProcessSpec& spec)
     lineChannels = std::clamp ((int)spec.numChannels, 1, 2);
 
     delayLine.prepare ({spec.sampleRate, spec.maximumBlockSize, (juce::uint32)lineChannels});
-    delayLine.setMaximumDelayInSamples ((int)std::ceil (spec.sampleRate * 0.001 * 7.0));
+    const double longest = std::ceil (spec.sampleRate * 0.001 * 7.0);
+    delayLine.setMaximumDelayInSamples (std::isfinite (longest) && longest > 0.0 ? (int)longest : 0);
 
-    maxDelaySamples = (float)(spec.sampleRate * maxDelaySeconds);
+    maxDelaySamples = std::max (0.0f, (float)(spec.sampleRate * maxDelaySeconds));
     phase[0] = juce::MathConstants<float>::halfPi;
     phase[1] = 0.0f;
 

@@ -594,3 +594,28 @@ TEST (SyncedDelayLines, LongNoteValueIsHeardAfterThePrepareThatSizesIt)
     run (delay, {&l, &r}, 512);
     EXPECT_NEAR (peakIndex (l, 1, (int)l.size()) / 48.0, 16000.0, 10.0);
 }
+
+TEST (SyncedDelayLines, UnusableSampleRateProcessesSafelyAndARealRateRestoresTheTimes)
+{
+    for (double badRate : {0.0, -48000.0, std::numeric_limits<double>::quiet_NaN()})
+    {
+        SCOPED_TRACE (badRate);
+        SyncedDelay delay;
+        delay.setFilterFrequency (5000.0f);
+        delay.setRepeats (50.0f);
+        delay.setRepeatPattern (mode2);
+        delay.prepare (badRate, 2, 512);
+
+        Signal l (4096, 0.25f), r = l;
+        run (delay, {&l, &r}, 512);
+        EXPECT_TRUE (allFinite (l));
+        EXPECT_TRUE (allFinite (r));
+
+        delay.prepare (96000.0, 2, 512);
+        runSilence (delay, 2, 3 * 96000);
+        Signal il (96000, 0.0f), ir = il;
+        il[0] = 0.01f;
+        run (delay, {&il, &ir}, 512);
+        EXPECT_NEAR (peakIndex (il, 1, (int)il.size()) / 96.0, 250.0, 0.5);
+    }
+}

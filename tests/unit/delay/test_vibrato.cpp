@@ -172,3 +172,25 @@ TEST (VibratoBadInput, NonFiniteSamplesAreTakenAsSilence)
         EXPECT_NEAR (r.back(), 0.5f, 1.0e-3f);
     }
 }
+
+TEST (VibratoBadInput, UnusableSampleRateProcessesSafelyAndARealRateRestoresTheSweep)
+{
+    for (double badRate : {0.0, -44100.0, std::numeric_limits<double>::quiet_NaN()})
+    {
+        SCOPED_TRACE (badRate);
+        VibratoSplitter vibrato;
+        vibrato.setRate (0.5f);
+        vibrato.prepare (badRate, 2, 512);
+
+        Signal l (4096, 0.25f), r = l;
+        run (vibrato, {&l, &r}, 512);
+        EXPECT_TRUE (allFinite (l));
+        EXPECT_TRUE (allFinite (r));
+
+        vibrato.prepare (48000.0, 2, 512);
+        const auto delays = measureDelays (vibrato, 48000 * 5);
+        const auto rises = risingMidCrossings (delays[1], 480, 0.5 * 336.0);
+        ASSERT_GE (rises.size(), 2u);
+        EXPECT_NEAR ((rises[1] - rises[0]) / 48000.0, 2.0, 0.01);
+    }
+}
