@@ -446,7 +446,8 @@ bool PresetManager::writeFileReplacing (const juce::File& file, const juce::Memo
 {
     const auto folder = file.getParentDirectory();
 
-    if (!folder.isDirectory() && !folder.createDirectory())
+    // JUCE's replacement would remove an empty folder standing at the target's path.
+    if (file.isDirectory() || (!folder.isDirectory() && !folder.createDirectory()))
         return false;
 
     // A hidden sibling whose name does not end in the preset extension, so a scan never lists a half-written

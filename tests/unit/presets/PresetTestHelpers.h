@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -64,9 +65,15 @@ struct TempFolder
     ~TempFolder() { folder.deleteRecursively (false); }
 
     juce::File operator/ (const char* relative) const { return folder.getChildFile (relative); }
+    operator juce::File() const { return folder; }
 
     const juce::File folder;
 };
+
+inline juce::File operator/ (const juce::File& folder, const char* relative)
+{
+    return folder.getChildFile (relative);
+}
 
 /** Points XDG_DATA_HOME (and HOME) somewhere else for the scope, restoring both after. An empty text unsets.
  */
@@ -168,10 +175,13 @@ struct ParameterRig
         manager.setParameterValue ("power", power ? 1.0f : 0.0f);
     }
 
+    /** The three values, rounded to a thousandth (the host parameters store normalised floats). */
     std::vector<float> values() const
     {
-        return {manager.getParameterValue ("gain"), manager.getParameterValue ("mix"),
-                manager.getParameterValue ("power")};
+        std::vector<float> result;
+        for (const char* id : {"gain", "mix", "power"})
+            result.push_back (std::round (manager.getParameterValue (id) * 1000.0f) / 1000.0f);
+        return result;
     }
 
     juce::MemoryBlock state()
@@ -260,5 +270,9 @@ namespace juce
 inline void PrintTo (const String& s, std::ostream* os)
 {
     *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo (const Uuid& u, std::ostream* os)
+{
+    *os << u.toString().toStdString();
 }
 } // namespace juce
