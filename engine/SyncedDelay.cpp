@@ -211,7 +211,7 @@ void SyncedDelay::prepare (const juce::dsp::ProcessSpec& spec)
         smoother.state.assign (1, 0.0f); // the times glide up from 0 again, as the lines start empty
     }
 
-    writeGain.reset ((int)std::floor (sr * 0.02));
+    writeGain.reset (fourSeconds > 0 ? (int)std::floor (sr * 0.02) : 0);
 }
 
 void SyncedDelay::process (juce::AudioBuffer<float>& buffer)
