@@ -158,6 +158,14 @@ juce::String defaultBoolToText (bool value, int)
     return value ? "On" : "Off";
 }
 
+using BoolToTextFunction = juce::String (*) (bool, int);
+
+bool isPlainDefaultBoolText (const std::function<juce::String (bool, int)>& f)
+{
+    auto* target = f.target<BoolToTextFunction>();
+    return target != nullptr && *target == &defaultBoolToText;
+}
+
 template <typename Functor, typename Function>
 bool isDefaultBoundTo (const Function& f, const ParameterManager::ParamData* record)
 {
@@ -222,13 +230,30 @@ ParameterManager::ParamData::~ParamData()
 void ParameterManager::ParamData::takeConversionsFrom (const ParamData& other)
 {
     // Conversions that still read the source record get a binding holding the source's values instead, so
-    // that this copy never depends on the source staying alive.
+    // that this copy never depends on the source staying alive. A source that holds nothing the conversions
+    // read yet (a record fresh from the default constructor) leaves nothing to keep: then the copy's
+    // conversions read the copy itself, so that a record copied into a list before it is filled still prints
+    // its own unit and choices.
+    const bool sourceUnfilled = other.label.isEmpty() && other.choices.isEmpty() &&
+                                other.defaultValue == 0.0f && isPlainDefaultBoolText (other.boolToText);
     std::shared_ptr<DefaultConversionBinding> frozen;
 
     auto frozenBinding = [&]
     {
-        if (frozen == nullptr)
+        if (frozen != nullptr)
+            return frozen;
+
+        if (sourceUnfilled)
+        {
+            if (ownBinding == nullptr)
+                ownBinding = std::make_shared<DefaultConversionBinding> (this);
+
+            frozen = ownBinding;
+        }
+        else
+        {
             frozen = std::make_shared<DefaultConversionBinding> (DefaultConversionBinding::valuesOf (other));
+        }
 
         return frozen;
     };

@@ -212,6 +212,7 @@ void ParameterManager::init (juce::Array<ParamData> records, juce::AudioProcesso
             valueTreeState->addParameterListener (id, this);
 
     changedIds.ensureStorageAllocated (juce::jmax (records.size(), registeredIds.size()));
+    passedIds.ensureStorageAllocated (juce::jmax (records.size(), registeredIds.size()));
 
     for (const auto& [id, value] : hiddenValues)
     {
@@ -543,9 +544,18 @@ void ParameterManager::processPendingChanges()
 
     juce::String id;
 
-    // Only what is waiting now: writers that keep pushing cannot hold this block up.
+    // Only what is waiting now: writers that keep pushing cannot hold this block up. An ID that waits several
+    // times passes once: its listeners hear the current value once more, now on the audio thread.
     for (auto waiting = otherThreadQueue.numReady(); waiting > 0 && otherThreadQueue.pop (id); --waiting)
+    {
+        if (passedIds.contains (id))
+            continue;
+
+        passedIds.add (id);
         parameterChanged (id, getParameterValue (id));
+    }
+
+    passedIds.clearQuick();
 
     while (audioThreadQueue.pop (id))
         changedIds.addIfNotAlreadyThere (id);

@@ -63,7 +63,9 @@ public:
         The default text conversions read the unit label, the choice texts, the default value and the text for
        true of the record that installed them while that record is alive. A copy takes those by value at the
        moment it is made, so fill a record in place before copying it; a copy never refers back to the record
-       it came from. */
+       it came from. A copy of a record that holds nothing yet (fresh from the default constructor) reads its
+       own fields instead, so a list of fresh records may be filled after it is made, as long as it does not
+       grow in between. */
     struct ParamData
     {
         enum Kind : int
@@ -318,6 +320,7 @@ private:
     /** Set when an ID was dropped from a full queue: the next block then runs every change handler. */
     std::atomic<bool> queueOverflowed{false};
     juce::StringArray registeredIds;
+    juce::StringArray passedIds; // other-thread IDs already passed on in the current block
 
     JUCE_DECLARE_NON_COPYABLE (ParameterManager)
 };
