@@ -65,18 +65,24 @@ void Compressor::updateKnee() noexcept
 
 void Compressor::setThreshold (float dB)
 {
+    if (!std::isfinite (dB))
+        return;
     threshold = dB;
     updateKnee();
 }
 
 void Compressor::setKnee (float dB)
 {
+    if (!std::isfinite (dB))
+        return;
     knee = dB;
     updateKnee();
 }
 
 void Compressor::setRatio (float r)
 {
+    if (!std::isfinite (r))
+        return;
     ratio = r;
     slope = limiting ? 1.0f : (r > 0.0f ? 1.0f - 1.0f / r : 0.0f);
 }

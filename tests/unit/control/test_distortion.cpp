@@ -82,16 +82,18 @@ TEST (Distortion, SmallSignalGainAtZeroDrive)
 TEST (Distortion, FullDriveSaturates)
 {
     // At 100 % a sample of 0.01 already leaves the clipper at full scale, so louder input gives no louder
-    // output.
+    // output (and no silence either: the curve must not overflow however loud the input).
     std::vector<double> levels;
-    for (float amplitude : {0.05f, 0.2f, 1.0f})
+    for (float amplitude : {0.05f, 0.2f, 1.0f, 1e4f, 1e30f})
     {
         TarvolyDistortion d;
         setUp (d, 100.0f, 100.0f);
-        levels.push_back (gainDb (d, 3000.0, amplitude) + toDb (amplitude));
+        auto buffer = sineBuffer (3000.0, sr, 28800, amplitude);
+        runInBlocks (d, buffer, 512);
+        levels.push_back (toDb (toneAmplitude (buffer.getReadPointer (0), 14400, 14400, 3000.0, sr)));
     }
-    EXPECT_NEAR (levels[1], levels[0], 0.3);
-    EXPECT_NEAR (levels[2], levels[0], 0.3);
+    for (size_t i = 1; i < levels.size(); ++i)
+        EXPECT_NEAR (levels[i], levels[0], 0.3) << "input " << i;
 }
 
 TEST (Distortion, WetPathInvertsPolarity)
