@@ -45,8 +45,9 @@ public:
     explicit ConvWrapper (ThreadStarter* starter = nullptr);
     ~ConvWrapper() override;
 
-    /** Asks the worker to stop and waits until it has (a job in progress is finished first). Subclasses that
-        override doBackgroundProcessing call this in their own destructor. */
+    /** Asks the worker to stop and waits until it has (a job in progress is finished first). A subclass that
+        overrides doBackgroundProcessing must not let the constructor start the thread (pass a starter that
+        refuses, and start it at the end of its own constructor) and calls this in its own destructor. */
     void stopWorker();
 
     WorkerKind getWorkerKind() const noexcept { return workerKind; }
@@ -64,7 +65,7 @@ protected:
     void waitForBackgroundProcessing() override;
 
 private:
-    void run() override;
+    void run() final;
 
     enum JobState : int
     {

@@ -480,13 +480,16 @@ INSTANTIATE_TEST_SUITE_P (
 
 namespace
 {
-// A wrapper whose tail job takes long, reporting when it starts and ends.
+// A wrapper whose tail job takes long, reporting when it starts and ends. Its thread is started only once the
+// whole object exists (the base would start it before this class's part is built) and stopped before this
+// class's part goes.
 class SlowWrapper : public ConvWrapper
 {
 public:
     SlowWrapper (std::atomic<bool>& startedFlag, std::atomic<bool>& finishedFlag)
-        : started (startedFlag), finished (finishedFlag)
+        : ConvWrapper (starterFor (Start::allRefused)), started (startedFlag), finished (finishedFlag)
     {
+        startThread (juce::Thread::Priority::highest);
     }
 
     ~SlowWrapper() override { stopWorker(); }
@@ -510,7 +513,7 @@ TEST (ConvWrapper, DestructionWaitsForTheRunningJob)
 {
     std::atomic<bool> started{false}, finished{false};
     auto wrapper = std::make_unique<SlowWrapper> (started, finished);
-    ASSERT_NE (wrapper->getWorkerKind(), ConvWrapper::WorkerKind::none);
+    ASSERT_TRUE (wrapper->isThreadRunning());
 
     const auto ir = decayingNoise (24000, 3);
     ASSERT_TRUE (wrapper->init (512, 2048, ir.data(), ir.size()));
