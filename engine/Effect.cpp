@@ -16,6 +16,7 @@ Effect::Effect (QuendrixAudioProcessor* owner) : audioProcessor (owner)
         gain->processor.setRampDurationSeconds (gainRampSeconds);
         gain->processor.setGainDecibels (0.0f);
     }
+    safetyLimiter.setRelease (250.0f);
 }
 
 float Effect::decibelsToGain (float dB) noexcept
@@ -33,6 +34,7 @@ void Effect::setEnabled (bool on)
     MixableEffectBase::setEnabled (on);
     inputGain.setEnabled (on);
     outputGain.setEnabled (on);
+    controlModule.setEnabled (on);
 }
 
 void Effect::setInputGain (float dB)
@@ -45,7 +47,47 @@ void Effect::setOutputGain (float dB)
     outputGain.processor.setGainLinear (decibelsToGain (dB));
 }
 
-void Effect::setSafetyLimiterEnabled (bool) {}
+void Effect::setSafetyLimiterEnabled (bool on)
+{
+    safetyLimiter.setEnabled (on);
+}
+
+void Effect::setControlPower (bool on)
+{
+    controlModule.setPower (on);
+}
+void Effect::setControlGain (float dB)
+{
+    controlModule.setInputGain (dB);
+}
+void Effect::setControlLoCut (float hz)
+{
+    controlModule.setLoCut (hz);
+}
+void Effect::setControlHiCut (float hz)
+{
+    controlModule.setHiCut (hz);
+}
+void Effect::setControlDrive (float percent)
+{
+    controlModule.setDrive (percent);
+}
+void Effect::setControlDriveType (int type)
+{
+    controlModule.setDriveType (type);
+}
+void Effect::setControlMix (float percent)
+{
+    controlModule.setDistortionMix (percent);
+}
+void Effect::setControlChop (float percent)
+{
+    controlModule.setChop (percent);
+}
+void Effect::setControlRelease (float ms)
+{
+    controlModule.setRelease (ms);
+}
 
 void Effect::setThickenSolo (bool on)
 {
@@ -75,7 +117,9 @@ void Effect::prepare (const juce::dsp::ProcessSpec& spec)
 
     inputGain.prepare (spec.sampleRate, channels, blockSize);
     outputGain.prepare (spec.sampleRate, channels, blockSize);
+    controlModule.prepare (spec.sampleRate, channels, blockSize);
     mainPathGain.prepare (spec.sampleRate, channels, blockSize);
+    safetyLimiter.prepare (spec.sampleRate, channels, blockSize);
 }
 
 void Effect::preProcess (juce::AudioBuffer<float>& buffer)
@@ -85,12 +129,14 @@ void Effect::preProcess (juce::AudioBuffer<float>& buffer)
 
 void Effect::process (juce::AudioBuffer<float>& buffer)
 {
+    runStage (controlModule, buffer);
     runStage (mainPathGain, buffer);
 }
 
 void Effect::postProcess (juce::AudioBuffer<float>& buffer)
 {
     runStage (outputGain, buffer);
+    runStage (safetyLimiter, buffer);
 
     const int n = buffer.getNumSamples();
     const float first = MeterSource::peakOf (buffer.getReadPointer (0), n);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "engine/ControlModule.h"
 #include "engine/MeterSource.h"
 #include "engine/MixableEffectBase.h"
 #include "engine/MixableProcessorWrapper.h"
+#include "engine/SafetyLimiter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -30,6 +32,15 @@ public:
     void setInputGain (float dB);
     void setOutputGain (float dB);
     void setSafetyLimiterEnabled (bool on);
+    void setControlPower (bool on);
+    void setControlGain (float dB);
+    void setControlLoCut (float hz);
+    void setControlHiCut (float hz);
+    void setControlDrive (float percent);
+    void setControlDriveType (int type);
+    void setControlMix (float percent);
+    void setControlChop (float percent);
+    void setControlRelease (float ms);
     void setThickenSolo (bool on);
     void setPlayHeadPosition (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position);
 
@@ -54,7 +65,9 @@ private:
     QuendrixAudioProcessor* audioProcessor;
     GainStage inputGain;
     GainStage outputGain;
+    ControlModule controlModule;
     GainStage mainPathGain;
+    SafetyLimiter safetyLimiter;
     std::atomic<float> outputPeaks[2]{0.0f, 0.0f};
 };
 } // namespace quendrix

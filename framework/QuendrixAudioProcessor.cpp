@@ -94,6 +94,72 @@ void QuendrixAudioProcessor::initPluginParams (juce::Array<ParamData>& list)
     safetyLimiterParam.defaultValue = 1.0f;
     safetyLimiterParam.onChange = [this] (float v) { effect.setSafetyLimiterEnabled (v > 0.5f); };
     list.add (safetyLimiterParam);
+
+    using namespace std::placeholders;
+
+    controlParams = std::make_unique<ControlParamSet>();
+    for (int i = 0; i < ControlParamSet::numParameters; ++i)
+    {
+        const auto parameter = (ControlParamSet::Parameter)i;
+        controlParams->setChangeCallback (
+            parameter, std::bind (&QuendrixAudioProcessor::handleControlChange, this, parameter, _1));
+        list.add (controlParams->getRecord (parameter));
+    }
+
+    // Lo cut and hi cut keep a gap of a tenth of their travel between them.
+    ParameterManager::LinkedParameterGroup cuts;
+    cuts.firstID = controlParams->getRecord (ControlParamSet::loCut).parameterID;
+    cuts.secondID = controlParams->getRecord (ControlParamSet::hiCut).parameterID;
+    cuts.mode = 3;
+    cuts.domain = 1;
+    cuts.amount = 0.0f;
+    cuts.minimumGap = 0.1f;
+    cuts.updating = false;
+    parameterManager.registerLinkedGroup (cuts);
+}
+
+namespace
+{
+/** A choice index from a plain value: truncated toward zero, with non-finite values and out-of-range values
+    clamped in floating point first so the conversion is defined. */
+int choiceIndex (float v)
+{
+    return std::isfinite (v) ? (int)juce::jlimit (-1.0f, 1024.0f, v) : 0;
+}
+} // namespace
+
+void QuendrixAudioProcessor::handleControlChange (ControlParamSet::Parameter parameter, float v)
+{
+    switch (parameter)
+    {
+    case ControlParamSet::power:
+        effect.setControlPower (v != 0.0f);
+        break;
+    case ControlParamSet::gain:
+        effect.setControlGain (v);
+        break;
+    case ControlParamSet::loCut:
+        effect.setControlLoCut (v);
+        break;
+    case ControlParamSet::hiCut:
+        effect.setControlHiCut (v);
+        break;
+    case ControlParamSet::drive:
+        effect.setControlDrive (v);
+        break;
+    case ControlParamSet::driveType:
+        effect.setControlDriveType (choiceIndex (v));
+        break;
+    case ControlParamSet::mix:
+        effect.setControlMix (v);
+        break;
+    case ControlParamSet::chop:
+        effect.setControlChop (v);
+        break;
+    case ControlParamSet::release:
+        effect.setControlRelease (v);
+        break;
+    }
 }
 
 void QuendrixAudioProcessor::updateEnabled()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ControlParamSet.h"
 #include "engine/Effect.h"
 #include "framework/ParameterManager.h"
 #include "framework/QuendrixPluginProcessor.h"
@@ -62,6 +63,7 @@ public:
     const ParamData& getOutputGainParam() const noexcept { return outputGainParam; }
     const ParamData& getMixParam() const noexcept { return mixParam; }
     const ParamData& getSafetyLimiterParam() const noexcept { return safetyLimiterParam; }
+    ControlParamSet* getControlParamSet() noexcept { return controlParams.get(); }
 
     /** "+3.5dB", "0.0dB", "-24.0dB". */
     static juce::String gainText (float value);
@@ -70,6 +72,7 @@ private:
     void initCoreParams (juce::Array<ParamData>& list);
     void initPluginParams (juce::Array<ParamData>& list);
     void updateEnabled();
+    void handleControlChange (ControlParamSet::Parameter parameter, float value);
     static void replaceNonFiniteSamples (juce::AudioBuffer<float>& buffer) noexcept;
 
     ParamData powerParam;
@@ -78,6 +81,7 @@ private:
     ParamData outputGainParam;
     ParamData mixParam;
     ParamData safetyLimiterParam;
+    std::unique_ptr<ControlParamSet> controlParams;
     bool powerOn = true;
     bool hostBypass = false;
     ParameterManager parameterManager;

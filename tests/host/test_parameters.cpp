@@ -106,6 +106,9 @@ TEST_P (HostTest, GainsFollowTheDecibelLaw)
         auto plugin = loadPlugin (GetParam());
         ASSERT_NE (plugin, nullptr);
         set (*plugin, "safety_limiter", "@0");
+        for (const char* section : {"control_power", "thicken_power", "flavour_power"})
+            if (findParameter (*plugin, section) != nullptr)
+                set (*plugin, section, "@0");
         // The range is -24 to +24 dB, linear; the VST3 build also takes the text as typed.
         const auto text =
             GetParam() == Format::vst3 ? juce::String (c.dB) : "@" + juce::String ((c.dB + 24.0f) / 48.0f, 6);

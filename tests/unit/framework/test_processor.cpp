@@ -84,6 +84,7 @@ TEST (Processor, MeterIndexesMapToChannels)
     juce::AudioBuffer<float> buffer (2, 128);
     juce::MidiBuffer midi;
     processor.getParameterManager()->setParameterValue ("safety_limiter", 0.0f);
+    processor.getParameterManager()->setParameterValue ("power", 0.0f); // the signal passes unchanged
     for (int block = 0; block < 40; ++block)
     {
         juce::FloatVectorOperations::fill (buffer.getWritePointer (0), -0.5f, 128);

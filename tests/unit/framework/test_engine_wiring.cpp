@@ -1,0 +1,70 @@
+#include "framework/QuendrixAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** Renders 0.5 s of deterministic noise through a fresh processor with the given plain values set. */
+juce::AudioBuffer<float> render (const std::vector<std::pair<const char*, float>>& settings,
+                                 double rate = 48000.0)
+{
+    quendrix::QuendrixAudioProcessor processor;
+    auto& manager = *processor.getParameterManager();
+    for (const auto& [id, value] : settings)
+        manager.setParameterValue (id, value);
+
+    const int block = 256;
+    processor.prepareToPlay (rate, block);
+    juce::AudioBuffer<float> out (2, (int)(rate / 2));
+    juce::Random random (99);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            out.setSample (ch, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
+
+    juce::MidiBuffer midi;
+    for (int start = 0; start < out.getNumSamples(); start += block)
+    {
+        const int n = std::min (block, out.getNumSamples() - start);
+        float* pointers[] = {out.getWritePointer (0, start), out.getWritePointer (1, start)};
+        juce::AudioBuffer<float> view (pointers, 2, n);
+        processor.processBlock (view, midi);
+    }
+    return out;
+}
+
+double rmsDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    double sum = 0.0;
+    const int start = a.getNumSamples() / 2; // past every ramp
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = start; i < a.getNumSamples(); ++i)
+        {
+            const double d = a.getSample (ch, i) - b.getSample (ch, i);
+            sum += d * d;
+        }
+    return std::sqrt (sum / (2.0 * (a.getNumSamples() - start)));
+}
+} // namespace
+
+TEST (EngineWiring, EveryParameterActsOnTheSound)
+{
+    const auto reference = render ({});
+
+    struct Case
+    {
+        const char* id;
+        float value;
+    };
+    const Case cases[] = {
+        {"input_gain", 6.0f},      {"output_gain", -6.0f},       {"mix", 50.0f},
+        {"power", 0.0f},           {"host_bypass", 1.0f},        {"control_power", 0.0f},
+        {"control_gain", 12.0f},   {"control_locut", 2000.0f},   {"control_hicut", 1000.0f},
+        {"control_drive", 100.0f}, {"control_drive_type", 0.0f}, {"control_mix", 100.0f},
+        {"control_chop", 0.0f},    {"control_release", 500.0f},
+    };
+    for (const auto& c : cases)
+    {
+        const auto changed = render ({{c.id, c.value}});
+        EXPECT_GT (rmsDifference (reference, changed), 1e-3) << c.id << " = " << c.value;
+    }
+}
