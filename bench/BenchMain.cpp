@@ -17,6 +17,7 @@
 #include <map>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 namespace bench
 {
@@ -39,49 +40,13 @@ std::string verdict (bool met)
 // 1. Real-time factor
 struct Throughput
 {
-    double realTimeAllThreads = 0.0;
-    double realTimeAudioThread = 0.0;
+    StreamCost cost;
     std::int64_t allocations = 0;
-    int lateBlocks = 0;
 };
-
-Throughput measureThroughput (PluginRig& rig, const Options& options)
-{
-    const double rate = rig.getSampleRate();
-    const int block = rig.getBlockSize();
-    const auto blocksFor = [&] (double seconds)
-    { return std::max (1, (int)std::ceil (seconds * rate / block)); };
-
-    BlockPacer pacer (rate, block, !options.offline);
-    for (int i = blocksFor (options.warmUpSeconds); --i >= 0;)
-    {
-        rig.processNextBlock();
-        pacer.waitForNextBlock();
-    }
-
-    allocation_tally::resetAll();
-    const int lateBefore = pacer.getLateBlocks();
-    const int blocks = blocksFor (options.measureSeconds);
-    const double process0 = processCpuSeconds(), thread0 = threadCpuSeconds();
-    for (int i = 0; i < blocks; ++i)
-    {
-        rig.processNextBlock();
-        pacer.waitForNextBlock();
-    }
-    const double processCpu = processCpuSeconds() - process0, threadCpu = threadCpuSeconds() - thread0;
-
-    const double audioSeconds = (double)blocks * block / rate;
-    Throughput t;
-    t.realTimeAllThreads = audioSeconds / std::max (processCpu, 1.0e-9);
-    t.realTimeAudioThread = audioSeconds / std::max (threadCpu, 1.0e-9);
-    t.allocations = allocation_tally::read (allocation_tally::Scope::plugin).total();
-    t.lateBlocks = pacer.getLateBlocks() - lateBefore;
-    return t;
-}
 
 void realTimeFactorTable (const Options& options, juce::StringArray& missingNotes)
 {
-    std::map<std::pair<int, int>, Throughput> figures[2];
+    std::map<std::tuple<int, int, Setting>, Throughput> figures;
     for (const auto setting : {Setting::defaultPreset, Setting::heavy})
         for (const double rate : sampleRates)
         {
@@ -93,34 +58,60 @@ void realTimeFactorTable (const Options& options, juce::StringArray& missingNote
             for (const int block : hostBlockSizes)
             {
                 rig.prepare (rate, block);
-                figures[setting == Setting::heavy][{(int)rate, block}] = measureThroughput (rig, options);
+                Throughput t;
+                bool counting = false;
+                t.cost = measureStream (rate, block, options,
+                                        [&]
+                                        {
+                                            // Allocations are counted from the first measured block on.
+                                            if (!counting && rig.getAudioSeconds() >= options.warmUpSeconds)
+                                            {
+                                                allocation_tally::resetAll();
+                                                counting = true;
+                                            }
+                                            rig.processNextBlock();
+                                        });
+                t.allocations = allocation_tally::read (allocation_tally::Scope::plugin).total();
+                figures[{(int)rate, block, setting}] = t;
             }
         }
 
-    Table table ("1. Real-time factor of the whole plug-in, stereo (seconds of audio per second of CPU; "
-                 "'all threads' counts the convolution threads too)",
-                 {"rate", "block", "default, all threads", "default, audio thread", "heavy, all threads",
-                  "heavy, audio thread", "allocations", "late blocks"});
+    Table table ("1. Real-time factor of the whole plug-in, stereo: seconds of audio per second of CPU ('all "
+                 "threads' counts the convolution threads too)",
+                 {"rate", "block", "setting", "real time: all threads", "audio thread",
+                  "offline: all threads", "audio thread", "allocations", "late blocks"});
     for (const double rate : sampleRates)
         for (const int block : hostBlockSizes)
-        {
-            const auto& d = figures[0][{(int)rate, block}];
-            const auto& h = figures[1][{(int)rate, block}];
-            table.addRow ({rateText (rate), std::to_string (block), withX (d.realTimeAllThreads),
-                           withX (d.realTimeAudioThread), withX (h.realTimeAllThreads),
-                           withX (h.realTimeAudioThread), std::to_string (d.allocations + h.allocations),
-                           std::to_string (d.lateBlocks + h.lateBlocks)});
-        }
-    const auto& d48 = figures[0][{48000, 512}];
-    const auto& h48 = figures[1][{48000, 512}];
-    table.addNote ("heavy = every section on, reverb tail 5.0 s, drive 100, delay blend 100, repeats 90");
+            for (const auto setting : {Setting::defaultPreset, Setting::heavy})
+            {
+                const auto& t = figures[{(int)rate, block, setting}];
+                table.addRow ({rateText (rate), std::to_string (block), settingName (setting),
+                               withX (t.cost.realTime.realTimeFactor()),
+                               withX (t.cost.realTime.audioThreadRealTimeFactor()),
+                               withX (t.cost.offline.realTimeFactor()),
+                               withX (t.cost.offline.audioThreadRealTimeFactor()),
+                               std::to_string (t.allocations), std::to_string (t.cost.realTime.lateBlocks)});
+            }
+    const auto& d48 = figures[{48000, 512, Setting::defaultPreset}].cost;
+    const auto& h48 = figures[{48000, 512, Setting::heavy}].cost;
     table.addNote (
-        "allocations: in the plug-in's audio callback during the measured stretch (both settings)");
-    table.addNote ("late blocks: blocks that finished after the next one was due (a pace of real time only)");
-    table.addNote ("target, heavy, 48 kHz, 512: at least 25x on all threads: " +
-                   withX (h48.realTimeAllThreads) + ", " + verdict (h48.realTimeAllThreads >= 25.0));
-    table.addNote ("target, default, 48 kHz, 512: at least 40x on all threads: " +
-                   withX (d48.realTimeAllThreads) + ", " + verdict (d48.realTimeAllThreads >= 40.0));
+        "default = the embedded default preset; heavy = every section on, reverb tail 5.0 s, drive 100, "
+        "delay blend 100, repeats 90");
+    table.addNote (
+        "real time: blocks released at the pace of a sound card; offline: the same stretch again, as "
+        "fast as possible (a host's render)");
+    table.addNote (
+        "allocations: in the plug-in's audio callback during both measured stretches; late blocks: "
+        "blocks that ended after the next was due");
+    const auto target = [&] (const char* what, const CpuCost& real, const CpuCost& offline, double wanted)
+    {
+        table.addNote (std::string ("target, ") + what + ", 48 kHz, 512: at least " + withX (wanted) +
+                       " on all threads: real time " + withX (real.realTimeFactor()) + ", offline " +
+                       withX (offline.realTimeFactor()) + ": " +
+                       verdict (real.realTimeFactor() >= wanted && offline.realTimeFactor() >= wanted));
+    };
+    target ("heavy", h48.realTime, h48.offline, 25.0);
+    target ("default", d48.realTime, d48.offline, 40.0);
     table.print();
 }
 
@@ -152,13 +143,16 @@ void worstCaseTables (const Options& options, juce::StringArray& missingNotes)
     double worst = 0.0, worstAt = 0.0;
 
     BlockPacer pacer (rate, block, true);
-    const double process0 = processCpuSeconds();
+    const double process0 = processCpuSeconds(), thread0 = threadCpuSeconds();
+    double inBlocks = 0.0;
     for (int i = 0; i < blocks; ++i)
     {
         rig.automateForCurrentBlock();
         const auto before = allocation_tally::read (allocation_tally::Scope::plugin).total();
         const double at = rig.getAudioSeconds();
+        const double cpuBefore = threadCpuSeconds();
         const double seconds = rig.processNextBlock();
+        inBlocks += threadCpuSeconds() - cpuBefore;
         if (allocation_tally::read (allocation_tally::Scope::plugin).total() != before)
         {
             ++blocksWithAllocations;
@@ -173,7 +167,8 @@ void worstCaseTables (const Options& options, juce::StringArray& missingNotes)
         }
         pacer.waitForNextBlock();
     }
-    const double processCpu = processCpuSeconds() - process0;
+    // As in table 1: the audio thread's time outside processBlock (automation, the pacer) is the host's.
+    const double processCpu = processCpuSeconds() - process0 - ((threadCpuSeconds() - thread0) - inBlocks);
     const auto plugin = allocation_tally::read (allocation_tally::Scope::plugin);
     const auto host = allocation_tally::read (allocation_tally::Scope::host);
 
@@ -244,37 +239,43 @@ void convolutionTable (const Options& options)
     constexpr double rate = 48000.0;
     Table table ("3. Convolution of stereo audio at 48 kHz, zero latency: our two-stage convolver against "
                  "juce::dsp::Convolution (non-uniform, 512 head); CPU milliseconds per second of audio",
-                 {"response", "block", "ours, all threads", "ours, audio thread", "JUCE, all threads",
-                  "JUCE / ours", "in use"});
-    double ratioFor5s[2] = {0.0, 0.0};
-    int column = 0;
+                 {"response", "block", "real time: ours, all", "ours, audio thread", "JUCE", "JUCE / ours",
+                  "offline: ours, all", "ours, audio thread", "JUCE", "JUCE / ours", "in use"});
+    std::vector<std::string> targetLines;
+    bool targetMet = true;
     for (const double seconds : {0.5, 2.5, 5.0})
     {
         const auto response = makeDecayingNoiseResponse (rate, seconds);
-        column = 0;
         for (const int block : {64, 512})
         {
             const auto ours = measureOurConvolver (response, rate, block, options);
             const auto theirs = measureJuceConvolution (response, rate, block, options);
-            const double ratio =
-                theirs.processCpuPerAudioSecond / std::max (ours.processCpuPerAudioSecond, 1e-12);
+            const auto ratio = [] (const CpuCost& a, const CpuCost& b)
+            { return a.allThreads / std::max (b.allThreads, 1e-12); };
+            const double realTimeRatio = ratio (theirs.cost.realTime, ours.cost.realTime);
+            const double offlineRatio = ratio (theirs.cost.offline, ours.cost.offline);
             if (seconds == 5.0)
-                ratioFor5s[column] = ratio;
-            ++column;
+            {
+                targetLines.push_back ("block " + std::to_string (block) + ": " + withX (realTimeRatio) +
+                                       " real time, " + withX (offlineRatio) + " offline");
+                targetMet = targetMet && realTimeRatio >= 1.5 && offlineRatio >= 1.5;
+            }
+            const auto ms = [] (double perSecond) { return fixed (1000.0 * perSecond, 2); };
             table.addRow ({fixed (seconds, 1) + " s", std::to_string (block),
-                           fixed (1000.0 * ours.processCpuPerAudioSecond, 2),
-                           fixed (1000.0 * ours.audioThreadCpuPerAudioSecond, 2),
-                           fixed (1000.0 * theirs.processCpuPerAudioSecond, 2), withX (ratio),
+                           ms (ours.cost.realTime.allThreads), ms (ours.cost.realTime.audioThread),
+                           ms (theirs.cost.realTime.allThreads), withX (realTimeRatio),
+                           ms (ours.cost.offline.allThreads), ms (ours.cost.offline.audioThread),
+                           ms (theirs.cost.offline.allThreads), withX (offlineRatio),
                            std::string (ours.ready ? "yes" : "no") + "/" + (theirs.ready ? "yes" : "no")});
         }
     }
     table.addNote (
-        "JUCE's convolution runs wholly on the audio thread, so its two columns are the same figure");
+        "JUCE's convolution runs wholly on the audio thread; ours computes the tail on its own threads, "
+        "counted in 'all'");
     table.addNote (
         "in use: each convolver had the whole response active when the measurement ended (ours/JUCE)");
-    table.addNote ("target: ours at least 1.5x faster for the 5 s response: block 64 " +
-                   withX (ratioFor5s[0]) + ", block 512 " + withX (ratioFor5s[1]) + ", " +
-                   verdict (ratioFor5s[0] >= 1.5 && ratioFor5s[1] >= 1.5));
+    table.addNote ("target: ours at least 1.5x faster for the 5 s response: " + targetLines[0] + "; " +
+                   targetLines[1] + ": " + verdict (targetMet));
     table.print();
 }
 
@@ -435,8 +436,8 @@ void printHeader (const Options& options, const juce::String& hostScheduling)
               << "\n"
               << "  machine: " << cpu << ", " << std::thread::hardware_concurrency()
               << " hardware threads, load average " << firstLineOf ("/proc/loadavg", nullptr) << "\n"
-              << "  pace: " << (options.offline ? "as fast as possible" : "real time (as a sound card)")
-              << " for tables 1 and 3; real time for table 2\n"
+              << "  pace: tables 1 and 3 at the pace of real time and again as fast as possible; table 2 at "
+                 "the pace of real time\n"
               << "  audio thread: " << hostScheduling << "\n"
               << "  per configuration: " << options.warmUpSeconds << " s warm-up, " << options.measureSeconds
               << " s measured\n";
@@ -500,10 +501,9 @@ private:
 void printUsage()
 {
     std::cout
-        << "tarvolen-bench [--smoke] [--offline] [--tables 1,2,...] [--seconds S] [--warm-up S]\n"
+        << "tarvolen-bench [--smoke] [--tables 1,2,...] [--seconds S] [--warm-up S]\n"
            "               [--worst-case-seconds S]\n"
            "  --smoke               a few seconds per table (for CI); figures are printed, not judged\n"
-           "  --offline             run tables 1 and 3 as fast as possible, not at the pace of real time\n"
            "  --tables              which tables to print (1 speed, 2 worst-case block, 3 convolution,\n"
            "                        4 start-up, 5 memory, 6 allocations); all by default\n"
            "  --seconds             audio measured per configuration of tables 1 and 3 (default 3)\n"
@@ -525,13 +525,10 @@ bool parseArguments (int argc, char** argv, Options& options, double& probeRate)
         if (arg == "--smoke")
         {
             options.smoke = true;
-            options.offline = true;
-            options.warmUpSeconds = 0.15;
+            options.warmUpSeconds = 0.1;
             options.measureSeconds = 0.1;
             options.worstCaseSeconds = 2.0;
         }
-        else if (arg == "--offline")
-            options.offline = true;
         else if (arg == "--seconds")
             options.measureSeconds = std::stod (value());
         else if (arg == "--warm-up")

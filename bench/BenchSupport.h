@@ -3,7 +3,9 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -46,6 +48,73 @@ private:
     bool paced;
     int lateBlocks = 0;
 };
+
+//==============================================================================================================
+/** CPU seconds spent per second of audio. */
+struct CpuCost
+{
+    double allThreads = 0.0;  // every thread of the process (CLOCK_PROCESS_CPUTIME_ID), less the audio
+                              // thread's time between blocks
+    double audioThread = 0.0; // the thread that ran the blocks, inside the blocks
+    int lateBlocks = 0;       // blocks that ended after the next one was due (paced runs only)
+
+    double realTimeFactor() const noexcept { return allThreads > 0.0 ? 1.0 / allThreads : 0.0; }
+    double audioThreadRealTimeFactor() const noexcept { return audioThread > 0.0 ? 1.0 / audioThread : 0.0; }
+};
+
+/** The same stream measured twice: at the pace of real time, as a sound card drives a host, and as fast as
+    possible, as a host renders offline. */
+struct StreamCost
+{
+    CpuCost realTime;
+    CpuCost offline;
+};
+
+/** Runs processBlock (one call per block) for the warm-up at the pace of real time, then measures the
+    options' stretch at that pace and the same stretch again as fast as possible. */
+template <typename ProcessBlock>
+StreamCost measureStream (double sampleRate, int blockSize, const Options& options,
+                          ProcessBlock&& processBlock)
+{
+    const auto blocksFor = [&] (double seconds)
+    { return std::max (1, (int)std::ceil (seconds * sampleRate / blockSize)); };
+
+    BlockPacer warmUp (sampleRate, blockSize, true);
+    for (int i = blocksFor (options.warmUpSeconds); --i >= 0;)
+    {
+        processBlock();
+        warmUp.waitForNextBlock();
+    }
+
+    const int blocks = blocksFor (options.measureSeconds);
+    const double audioSeconds = (double)blocks * blockSize / sampleRate;
+    const auto measure = [&] (bool paced)
+    {
+        BlockPacer pacer (sampleRate, blockSize, paced);
+        double inBlocks = 0.0; // the audio thread's CPU inside the blocks
+        const double process0 = processCpuSeconds(), thread0 = threadCpuSeconds();
+        for (int i = 0; i < blocks; ++i)
+        {
+            const double before = threadCpuSeconds();
+            processBlock();
+            inBlocks += threadCpuSeconds() - before;
+            pacer.waitForNextBlock();
+        }
+        // The audio thread's CPU between blocks (waking from the pacer's sleep) is the host's, not the
+        // plug-in's: it is left out of both figures.
+        const double between = (threadCpuSeconds() - thread0) - inBlocks;
+        CpuCost cost;
+        cost.allThreads = std::max (0.0, processCpuSeconds() - process0 - between) / audioSeconds;
+        cost.audioThread = inBlocks / audioSeconds;
+        cost.lateBlocks = pacer.getLateBlocks();
+        return cost;
+    };
+
+    StreamCost cost;
+    cost.realTime = measure (true);
+    cost.offline = measure (false);
+    return cost;
+}
 
 //==============================================================================================================
 // Memory of this process, in kB

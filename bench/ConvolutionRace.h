@@ -4,13 +4,11 @@
 
 namespace bench
 {
-/** CPU cost of convolving stereo audio with one stereo response, for one convolver and one host block size.
- */
+/** What convolving stereo audio with one stereo response costs, for one convolver and one host block size. */
 struct ConvolutionCost
 {
-    double processCpuPerAudioSecond = 0.0; // every thread of the process, seconds of CPU per second of audio
-    double audioThreadCpuPerAudioSecond = 0.0;
-    bool ready = false; // the response was in use for the whole measurement
+    StreamCost cost;
+    bool ready = false; // the whole response was in use when the measurement ended
 };
 
 /** Our convolution stage (two-stage convolvers, tail work on their own threads). */
