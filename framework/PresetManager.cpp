@@ -1,6 +1,7 @@
 #include "framework/PresetManager.h"
 
 #include "framework/ParameterManager.h"
+#include "framework/ProductConstants.h"
 #include "framework/SafeValueTree.h"
 
 #include <algorithm>
@@ -109,6 +110,23 @@ void setNameAndCategoryFromPath (Preset& record, const juce::File& file)
     record.category = file.getParentDirectory().getFileNameWithoutExtension();
 }
 } // namespace
+
+//==================================================================================================================
+juce::MemoryBlock PresetManager::writeDefaultPresetData (ParameterManager& parameters)
+{
+    juce::MemoryBlock live;
+    parameters.getStateAsBinary (live);
+
+    juce::MemoryInputStream in (live, false);
+    const auto state = readValueTreeSafely (in);
+
+    // The stored type name is the one that presets have always carried; loading accepts any type name.
+    juce::ValueTree stored ("Tarvoln_state");
+    stored.copyPropertiesAndChildrenFrom (state, nullptr);
+    stored.removeProperty (juce::Identifier (juce::String (product::scalePropertyKey)), nullptr);
+
+    return writePresetData (defaultPresetRecord(), stored);
+}
 
 //==================================================================================================================
 PresetManager::PresetWatcherThread::PresetWatcherThread (PresetManager& owner, int intervalMs)

@@ -132,6 +132,11 @@ public:
     /** As above with the parameter state given as a tree, which is written as it stands. */
     static juce::MemoryBlock writePresetData (const Preset& preset, const juce::ValueTree& parameterState);
 
+    /** The embedded default preset, made from the parameters' current values (their defaults right after
+        registration): defaultPresetRecord's metadata, then the parameter state tree under the type name
+        "Tarvoln_state" and without the editor's scale. */
+    static juce::MemoryBlock writeDefaultPresetData (ParameterManager& parameters);
+
     //==============================================================================================================
     /** Scans rootFolder once on the calling thread and starts the watcher thread, which scans again
         rescanIntervalMs after the end of each scan. An empty root folder is never walked. */

@@ -249,7 +249,12 @@ inline void writeFile (const juce::File& file, const juce::MemoryBlock& bytes)
 {
     file.getParentDirectory().createDirectory();
     file.deleteFile();
-    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    // (replaceWithData deletes the file instead of writing zero bytes)
+    if (bytes.isEmpty())
+        ASSERT_TRUE (file.create());
+    else
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
 }
 
 /** The list entries by name, for readable comparisons. */

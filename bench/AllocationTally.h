@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+
+/** Counts heap allocations by the thread that marks itself as being watched.
+
+    The program replaces the global operator new and, on glibc, the malloc family (JUCE's heap blocks and the
+    FFT library allocate with malloc, not new), so both kinds are seen. A thread marks what it is doing with a
+    scope; allocations outside any scope are not counted. Counters are process-wide and reset together. */
+namespace allocation_tally
+{
+enum class Scope : int
+{
+    none = 0,
+    plugin = 1, // inside the plug-in's audio callback
+    host = 2,   // the host's own work on the audio thread (automation sent to the parameters)
+};
+
+struct Counts
+{
+    std::int64_t newCalls = 0;    // operator new and new[]
+    std::int64_t mallocCalls = 0; // malloc, calloc, realloc, memalign, posix_memalign, aligned_alloc
+
+    std::int64_t total() const noexcept { return newCalls + mallocCalls; }
+};
+
+/** Sets what the calling thread is doing; returns the previous scope. */
+Scope enter (Scope scope) noexcept;
+
+Counts read (Scope scope) noexcept;
+void resetAll() noexcept;
+
+/** True when malloc-family calls are being seen (the replacement is in effect). */
+bool seesMalloc() noexcept;
+
+class ScopedWatch
+{
+public:
+    explicit ScopedWatch (Scope scope) noexcept : previous (enter (scope)) {}
+    ~ScopedWatch() { enter (previous); }
+    ScopedWatch (const ScopedWatch&) = delete;
+    ScopedWatch& operator= (const ScopedWatch&) = delete;
+
+private:
+    Scope previous;
+};
+} // namespace allocation_tally

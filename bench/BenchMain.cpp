@@ -1,0 +1,607 @@
+// The benchmark program: prints the plug-in's real-time factor, worst-case block times, our convolver beside
+// JUCE's, start-up cost, memory and audio-thread allocations. Figures are printed, never judged by the exit
+// code. Run with --help for the options.
+
+#include "AllocationTally.h"
+#include "BenchSupport.h"
+#include "ConvolutionRace.h"
+#include "PluginRig.h"
+
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <thread>
+#include <tuple>
+
+namespace bench
+{
+namespace
+{
+const double sampleRates[] = {44100.0, 48000.0, 96000.0};
+const int hostBlockSizes[] = {64, 512, 2048};
+
+std::string withX (double factor)
+{
+    return fixed (factor, factor < 10.0 ? 2 : 1) + "x";
+}
+
+std::string verdict (bool met)
+{
+    return met ? "met" : "MISSED";
+}
+
+//==============================================================================================================
+// 1. Real-time factor
+struct Throughput
+{
+    StreamCost cost;
+    std::int64_t allocations = 0;
+};
+
+void realTimeFactorTable (const Options& options, juce::StringArray& missingNotes)
+{
+    std::map<std::tuple<int, int, Setting>, Throughput> figures;
+    for (const auto setting : {Setting::defaultPreset, Setting::heavy})
+        for (const double rate : sampleRates)
+        {
+            PluginRig rig;
+            const auto missing = rig.applySetting (setting);
+            if (!missing.isEmpty())
+                missingNotes.addIfNotAlreadyThere ("heavy setting: no parameter " +
+                                                   missing.joinIntoString (", "));
+            for (const int block : hostBlockSizes)
+            {
+                rig.prepare (rate, block);
+                Throughput t;
+                bool counting = false;
+                t.cost = measureStream (rate, block, options,
+                                        [&]
+                                        {
+                                            // Allocations are counted from the first measured block on.
+                                            if (!counting && rig.getAudioSeconds() >= options.warmUpSeconds)
+                                            {
+                                                allocation_tally::resetAll();
+                                                counting = true;
+                                            }
+                                            rig.processNextBlock();
+                                        });
+                t.allocations = allocation_tally::read (allocation_tally::Scope::plugin).total();
+                figures[{(int)rate, block, setting}] = t;
+            }
+        }
+
+    Table table ("1. Real-time factor of the whole plug-in, stereo: seconds of audio per second of CPU ('all "
+                 "threads' counts the convolution threads too)",
+                 {"rate", "block", "setting", "real time: all threads", "audio thread",
+                  "offline: all threads", "audio thread", "allocations", "late blocks"});
+    for (const double rate : sampleRates)
+        for (const int block : hostBlockSizes)
+            for (const auto setting : {Setting::defaultPreset, Setting::heavy})
+            {
+                const auto& t = figures[{(int)rate, block, setting}];
+                table.addRow ({rateText (rate), std::to_string (block), settingName (setting),
+                               withX (t.cost.realTime.realTimeFactor()),
+                               withX (t.cost.realTime.audioThreadRealTimeFactor()),
+                               withX (t.cost.offline.realTimeFactor()),
+                               withX (t.cost.offline.audioThreadRealTimeFactor()),
+                               std::to_string (t.allocations), std::to_string (t.cost.realTime.lateBlocks)});
+            }
+    const auto& d48 = figures[{48000, 512, Setting::defaultPreset}].cost;
+    const auto& h48 = figures[{48000, 512, Setting::heavy}].cost;
+    table.addNote (
+        "default = the embedded default preset; heavy = every section on, reverb tail 5.0 s, drive 100, "
+        "delay blend 100, repeats 90");
+    table.addNote (
+        "real time: blocks released at the pace of a sound card; offline: the same stretch again, as "
+        "fast as possible (a host's render)");
+    table.addNote (
+        "allocations: in the plug-in's audio callback during both measured stretches; late blocks: "
+        "blocks that ended after the next was due");
+    const auto target = [&] (const char* what, const CpuCost& real, const CpuCost& offline, double wanted)
+    {
+        table.addNote (std::string ("target, ") + what + ", 48 kHz, 512: at least " + withX (wanted) +
+                       " on all threads: real time " + withX (real.realTimeFactor()) + ", offline " +
+                       withX (offline.realTimeFactor()) + ": " +
+                       verdict (real.realTimeFactor() >= wanted && offline.realTimeFactor() >= wanted));
+    };
+    target ("heavy", h48.realTime, h48.offline, 25.0);
+    target ("default", d48.realTime, d48.offline, 40.0);
+    table.print();
+}
+
+//==============================================================================================================
+// 2. Worst-case block time, and 6. allocations on the audio thread (the same run)
+void worstCaseTables (const Options& options, juce::StringArray& missingNotes)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 128;
+    const double blockSeconds = block / rate;
+
+    PluginRig rig;
+    const auto missing = rig.applySetting (Setting::heavy);
+    if (!missing.isEmpty())
+        missingNotes.addIfNotAlreadyThere ("heavy setting: no parameter " + missing.joinIntoString (", "));
+    rig.prepare (rate, block);
+
+    allocation_tally::resetAll();
+    rig.automateForCurrentBlock();
+    const double firstBlockSeconds = rig.processNextBlock();
+    const auto firstPlugin = allocation_tally::read (allocation_tally::Scope::plugin);
+    const auto firstHost = allocation_tally::read (allocation_tally::Scope::host);
+
+    allocation_tally::resetAll();
+    const int blocks = std::max (1, (int)std::ceil (options.worstCaseSeconds * rate / block));
+    std::vector<double> times;
+    times.reserve ((std::size_t)blocks);
+    std::int64_t blocksWithAllocations = 0, firstAllocatingBlock = -1;
+    double worst = 0.0, worstAt = 0.0;
+
+    BlockPacer pacer (rate, block, true);
+    const double process0 = processCpuSeconds(), thread0 = threadCpuSeconds();
+    double inBlocks = 0.0;
+    for (int i = 0; i < blocks; ++i)
+    {
+        rig.automateForCurrentBlock();
+        const auto before = allocation_tally::read (allocation_tally::Scope::plugin).total();
+        const double at = rig.getAudioSeconds();
+        const double cpuBefore = threadCpuSeconds();
+        const double seconds = rig.processNextBlock();
+        inBlocks += threadCpuSeconds() - cpuBefore;
+        if (allocation_tally::read (allocation_tally::Scope::plugin).total() != before)
+        {
+            ++blocksWithAllocations;
+            if (firstAllocatingBlock < 0)
+                firstAllocatingBlock = i + 2; // counting the first block as 1
+        }
+        times.push_back (seconds);
+        if (seconds > worst)
+        {
+            worst = seconds;
+            worstAt = at;
+        }
+        pacer.waitForNextBlock();
+    }
+    // As in table 1: the audio thread's time outside processBlock (automation, the pacer) is the host's.
+    const double processCpu = processCpuSeconds() - process0 - ((threadCpuSeconds() - thread0) - inBlocks);
+    const auto plugin = allocation_tally::read (allocation_tally::Scope::plugin);
+    const auto host = allocation_tally::read (allocation_tally::Scope::host);
+
+    std::sort (times.begin(), times.end());
+    const auto percentOfBlock = [&] (double seconds)
+    { return fixed (100.0 * seconds / blockSeconds, 2) + " %"; };
+    const double p999 = percentileOf (times, 0.999);
+    const auto over = [&] (double fraction)
+    {
+        return std::to_string (std::count_if (times.begin(), times.end(),
+                                              [&] (double t) { return t > fraction * blockSeconds; }));
+    };
+
+    if (options.wants (2))
+    {
+        Table table ("2. Worst-case block time: 48 kHz, 128-sample blocks (" +
+                         fixed (blockSeconds * 1000.0, 3) +
+                         " ms), heavy setting, every parameter automated, " +
+                         fixed (blocks * blockSeconds, 1) + " s at the pace of real time",
+                     {"figure", "value"});
+        table.addRow ({"blocks", std::to_string (blocks)});
+        table.addRow ({"median", percentOfBlock (percentileOf (times, 0.5))});
+        table.addRow ({"p99", percentOfBlock (percentileOf (times, 0.99))});
+        table.addRow ({"p99.9", percentOfBlock (p999)});
+        table.addRow ({"maximum", percentOfBlock (worst) + " (at " + fixed (worstAt, 2) + " s)"});
+        table.addRow ({"first block (not in the figures above)", percentOfBlock (firstBlockSeconds)});
+        table.addRow (
+            {"blocks over 10 % / 30 % / 100 %", over (0.1) + " / " + over (0.3) + " / " + over (1.0)});
+        table.addRow (
+            {"real-time factor, all threads", withX (blocks * blockSeconds / std::max (processCpu, 1e-9))});
+        table.addNote (
+            "times are wall-clock times of processBlock on the audio thread; the automation the host "
+            "sends before each block is not in them");
+        table.addNote ("target: p99.9 under 10 %: " + verdict (p999 < 0.1 * blockSeconds) +
+                       "; maximum under 30 %: " + verdict (worst < 0.3 * blockSeconds));
+        table.print();
+    }
+
+    if (options.wants (6))
+    {
+        Table table ("6. Heap allocations on the audio thread during the worst-case run",
+                     {"where", "operator new", "malloc family", "blocks with any"});
+        table.addRow ({"plug-in, first block", std::to_string (firstPlugin.newCalls),
+                       std::to_string (firstPlugin.mallocCalls), firstPlugin.total() > 0 ? "1" : "0"});
+        table.addRow ({"plug-in, every later block", std::to_string (plugin.newCalls),
+                       std::to_string (plugin.mallocCalls), std::to_string (blocksWithAllocations)});
+        table.addRow ({"host automation calls, first block", std::to_string (firstHost.newCalls),
+                       std::to_string (firstHost.mallocCalls), ""});
+        table.addRow ({"host automation calls, later blocks", std::to_string (host.newCalls),
+                       std::to_string (host.mallocCalls), ""});
+        if (firstAllocatingBlock > 0)
+            table.addNote ("first later block that allocated: block " +
+                           std::to_string (firstAllocatingBlock));
+        if (!allocation_tally::seesMalloc())
+            table.addNote ("the malloc family is not being counted in this build (only operator new)");
+        table.addNote (
+            "host automation calls: setValueNotifyingHost on the audio thread before each block, as a "
+            "host sends automation; counted apart from the plug-in's callback");
+        table.addNote ("target: zero in the plug-in after the first block: " + verdict (plugin.total() == 0));
+        table.print();
+    }
+}
+
+//==============================================================================================================
+// 3. Convolution side by side
+void convolutionTable (const Options& options)
+{
+    constexpr double rate = 48000.0;
+    Table table ("3. Convolution of stereo audio at 48 kHz, zero latency: our two-stage convolver against "
+                 "juce::dsp::Convolution (non-uniform, 512 head); CPU milliseconds per second of audio",
+                 {"response", "block", "real time: ours, all", "ours, audio thread", "JUCE", "JUCE / ours",
+                  "offline: ours, all", "ours, audio thread", "JUCE", "JUCE / ours", "in use"});
+    std::vector<std::string> targetLines;
+    bool targetMet = true;
+    for (const double seconds : {0.5, 2.5, 5.0})
+    {
+        const auto response = makeDecayingNoiseResponse (rate, seconds);
+        for (const int block : {64, 512})
+        {
+            const auto ours = measureOurConvolver (response, rate, block, options);
+            const auto theirs = measureJuceConvolution (response, rate, block, options);
+            const auto ratio = [] (const CpuCost& a, const CpuCost& b)
+            { return a.allThreads / std::max (b.allThreads, 1e-12); };
+            const double realTimeRatio = ratio (theirs.cost.realTime, ours.cost.realTime);
+            const double offlineRatio = ratio (theirs.cost.offline, ours.cost.offline);
+            if (seconds == 5.0)
+            {
+                targetLines.push_back ("block " + std::to_string (block) + ": " + withX (realTimeRatio) +
+                                       " real time, " + withX (offlineRatio) + " offline");
+                targetMet = targetMet && realTimeRatio >= 1.5 && offlineRatio >= 1.5;
+            }
+            const auto ms = [] (double perSecond) { return fixed (1000.0 * perSecond, 2); };
+            table.addRow ({fixed (seconds, 1) + " s", std::to_string (block),
+                           ms (ours.cost.realTime.allThreads), ms (ours.cost.realTime.audioThread),
+                           ms (theirs.cost.realTime.allThreads), withX (realTimeRatio),
+                           ms (ours.cost.offline.allThreads), ms (ours.cost.offline.audioThread),
+                           ms (theirs.cost.offline.allThreads), withX (offlineRatio),
+                           std::string (ours.ready ? "yes" : "no") + "/" + (theirs.ready ? "yes" : "no")});
+        }
+    }
+    table.addNote (
+        "JUCE's convolution runs wholly on the audio thread; ours computes the tail on its own threads, "
+        "counted in 'all'");
+    table.addNote (
+        "in use: each convolver had the whole response active when the measurement ended (ours/JUCE)");
+    table.addNote ("target: ours at least 1.5x faster for the 5 s response: " + targetLines[0] + "; " +
+                   targetLines[1] + ": " + verdict (targetMet));
+    table.print();
+}
+
+//==============================================================================================================
+// 4. and 5. Start-up cost and memory, each rate measured in a fresh process
+struct ProbeFigures
+{
+    bool ok = false;
+    std::map<std::string, double> values;
+    std::string error;
+};
+
+void runProbe (double rate, const Options& options)
+{
+    // Prints one line: "probe key=value ...".
+    programmeFor (rate); // the host's test signal is not the instance's memory
+    const auto baseline = residentKb();
+    const auto start = SteadyClock::now();
+    auto rig = std::make_unique<PluginRig>();
+    const double constructSeconds = secondsSince (start);
+    const auto constructed = residentKb();
+    const double first = rig->prepare (rate, 512);
+    const auto prepared = residentKb();
+    const double second = rig->prepare (rate, 512);
+    const auto preparedAgain = residentKb();
+
+    // Run a while at the pace of real time, so that responses posted to the message thread are swapped in.
+    const double runSeconds = options.smoke ? 0.3 : 1.5;
+    BlockPacer pacer (rate, 512, true);
+    while (rig->getAudioSeconds() < runSeconds)
+    {
+        rig->processNextBlock();
+        pacer.waitForNextBlock();
+    }
+    const auto running = residentKb();
+    const auto peak = peakResidentKb();
+
+    std::printf (
+        "probe rate=%.0f construct_ms=%.3f first_prepare_ms=%.3f second_prepare_ms=%.3f baseline_kb=%lld "
+        "constructed_kb=%lld prepared_kb=%lld prepared_again_kb=%lld running_kb=%lld peak_kb=%lld\n",
+        rate, constructSeconds * 1000.0, first * 1000.0, second * 1000.0, (long long)baseline,
+        (long long)constructed, (long long)prepared, (long long)preparedAgain, (long long)running,
+        (long long)peak);
+    std::fflush (stdout);
+}
+
+ProbeFigures probeInChild (double rate, const Options& options)
+{
+    ProbeFigures figures;
+    juce::StringArray args;
+    args.add (juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName());
+    args.add ("--probe");
+    args.add (juce::String (rate, 0));
+    if (options.smoke)
+        args.add ("--smoke");
+
+    juce::ChildProcess child;
+    if (!child.start (args, juce::ChildProcess::wantStdOut))
+    {
+        figures.error = "could not start";
+        return figures;
+    }
+    const auto output = child.readAllProcessOutput();
+    child.waitForProcessToFinish (60000);
+
+    for (const auto& line : juce::StringArray::fromLines (output))
+    {
+        if (!line.startsWith ("probe "))
+            continue;
+        for (const auto& token :
+             juce::StringArray::fromTokens (line.fromFirstOccurrenceOf (" ", false, false), " ", ""))
+            figures.values[token.upToFirstOccurrenceOf ("=", false, false).toStdString()] =
+                token.fromFirstOccurrenceOf ("=", false, false).getDoubleValue();
+        figures.ok = true;
+    }
+    if (!figures.ok)
+        figures.error = "no figures (exit code " + std::to_string (child.getExitCode()) + ")";
+    return figures;
+}
+
+void startUpAndMemoryTables (const Options& options)
+{
+    std::map<int, ProbeFigures> probes;
+    for (const double rate : sampleRates)
+        probes[(int)rate] = probeInChild (rate, options);
+
+    const auto ms = [] (const ProbeFigures& p, const char* key)
+    { return fixed (p.values.at (key), 2) + " ms"; };
+    const auto mb = [] (double kb) { return fixed (kb / 1024.0, 1) + " MB"; };
+
+    if (options.wants (4))
+    {
+        Table table (
+            "4. Start-up cost (each rate in a fresh process; prepareToPlay with 512-sample blocks, on the "
+            "message thread)",
+            {"rate", "construction", "first prepare", "second prepare, same rate"});
+        for (const double rate : sampleRates)
+        {
+            const auto& p = probes[(int)rate];
+            if (!p.ok)
+                table.addRow ({rateText (rate), p.error});
+            else
+                table.addRow ({rateText (rate), ms (p, "construct_ms"), ms (p, "first_prepare_ms"),
+                               ms (p, "second_prepare_ms")});
+        }
+        const auto& p48 = probes[48000];
+        if (p48.ok)
+            table.addNote ("target at 48 kHz: first prepare under 150 ms: " +
+                           verdict (p48.values.at ("first_prepare_ms") < 150.0) +
+                           "; second under 5 ms: " + verdict (p48.values.at ("second_prepare_ms") < 5.0));
+        table.print();
+    }
+
+    if (options.wants (5))
+    {
+        Table table ("5. Resident memory of one instance (each rate in a fresh process)",
+                     {"rate", "process before", "after construction", "after prepare", "after second prepare",
+                      "while running", "instance after prepare", "peak"});
+        for (const double rate : {48000.0, 96000.0})
+        {
+            const auto& p = probes[(int)rate];
+            if (!p.ok)
+            {
+                table.addRow ({rateText (rate), p.error});
+                continue;
+            }
+            const auto& v = p.values;
+            table.addRow ({rateText (rate), mb (v.at ("baseline_kb")), mb (v.at ("constructed_kb")),
+                           mb (v.at ("prepared_kb")), mb (v.at ("prepared_again_kb")),
+                           mb (v.at ("running_kb")), mb (v.at ("prepared_kb") - v.at ("baseline_kb")),
+                           mb (v.at ("peak_kb"))});
+        }
+        table.addNote (
+            "instance after prepare = resident memory after the first prepare less the process before "
+            "construction; while running = after " +
+            std::string (options.smoke ? "0.3" : "1.5") + " s of audio");
+        table.print();
+    }
+}
+
+//==============================================================================================================
+std::string firstLineOf (const char* path, const char* prefix)
+{
+    std::ifstream in (path);
+    std::string line;
+    while (std::getline (in, line))
+        if (prefix == nullptr || line.rfind (prefix, 0) == 0)
+            return line;
+    return {};
+}
+
+void printHeader (const Options& options, const juce::String& hostScheduling)
+{
+    auto cpu = firstLineOf ("/proc/cpuinfo", "model name");
+    if (auto colon = cpu.find (':'); colon != std::string::npos)
+        cpu = cpu.substr (colon + 2);
+    std::cout << "Tarvolen benchmark" << (options.smoke ? " (smoke run: short, figures are rough)" : "")
+              << "\n"
+              << "  machine: " << cpu << ", " << std::thread::hardware_concurrency()
+              << " hardware threads, load average " << firstLineOf ("/proc/loadavg", nullptr) << "\n"
+              << "  pace: tables 1 and 3 at the pace of real time and again as fast as possible; table 2 at "
+                 "the pace of real time\n"
+              << "  audio thread: " << hostScheduling << "\n"
+              << "  per configuration: " << options.warmUpSeconds << " s warm-up, " << options.measureSeconds
+              << " s measured\n";
+
+    PluginRig rig;
+    const auto missing = rig.missingParameterIds();
+    std::cout << "  host parameters: " << rig.numHostParameters() << "; of the 31 expected, "
+              << (missing.isEmpty()
+                      ? juce::String ("none missing")
+                      : juce::String (missing.size()) + " missing: " + missing.joinIntoString (", "))
+              << std::endl;
+}
+
+void runTables (const Options& options, const juce::String& hostScheduling)
+{
+    printHeader (options, hostScheduling);
+    juce::StringArray missingNotes;
+
+    const auto timed = [] (const char* what, auto&& body)
+    {
+        const auto start = SteadyClock::now();
+        body();
+        std::cout << "  (" << what << " took " << fixed (secondsSince (start), 1) << " s)" << std::endl;
+    };
+
+    if (options.wants (1))
+        timed ("table 1", [&] { realTimeFactorTable (options, missingNotes); });
+    if (options.wants (2) || options.wants (6))
+        timed ("tables 2 and 6", [&] { worstCaseTables (options, missingNotes); });
+    if (options.wants (3))
+        timed ("table 3", [&] { convolutionTable (options); });
+    if (options.wants (4) || options.wants (5))
+        timed ("tables 4 and 5", [&] { startUpAndMemoryTables (options); });
+
+    for (const auto& note : missingNotes)
+        std::cout << "\nNote: " << note << " (reported as missing; the figures run without it)\n";
+    std::cout << std::flush;
+}
+
+//==============================================================================================================
+class HostThread : public juce::Thread
+{
+public:
+    explicit HostThread (std::function<void()> w) : juce::Thread ("Bench Audio"), work (std::move (w)) {}
+
+    /** Lets the work begin (once the starter has noted how the thread was scheduled). */
+    void begin() { started.signal(); }
+
+    void run() override
+    {
+        started.wait (-1);
+        work();
+        juce::MessageManager::getInstance()->stopDispatchLoop();
+    }
+
+private:
+    std::function<void()> work;
+    juce::WaitableEvent started;
+};
+
+void printUsage()
+{
+    std::cout
+        << "tarvolen-bench [--smoke] [--tables 1,2,...] [--seconds S] [--warm-up S]\n"
+           "               [--worst-case-seconds S]\n"
+           "  --smoke               a few seconds per table (for CI); figures are printed, not judged\n"
+           "  --tables              which tables to print (1 speed, 2 worst-case block, 3 convolution,\n"
+           "                        4 start-up, 5 memory, 6 allocations); all by default\n"
+           "  --seconds             audio measured per configuration of tables 1 and 3 (default 3)\n"
+           "  --warm-up             audio run before each of those measurements (default 0.5)\n"
+           "  --worst-case-seconds  length of the worst-case run (default 60)\n";
+}
+
+bool parseArguments (int argc, char** argv, Options& options, double& probeRate)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        const auto value = [&]() -> std::string
+        {
+            if (i + 1 >= argc)
+                throw std::invalid_argument (arg + " needs a value");
+            return argv[++i];
+        };
+        if (arg == "--smoke")
+        {
+            options.smoke = true;
+            options.warmUpSeconds = 0.1;
+            options.measureSeconds = 0.1;
+            options.worstCaseSeconds = 2.0;
+        }
+        else if (arg == "--seconds")
+            options.measureSeconds = std::stod (value());
+        else if (arg == "--warm-up")
+            options.warmUpSeconds = std::stod (value());
+        else if (arg == "--worst-case-seconds")
+            options.worstCaseSeconds = std::stod (value());
+        else if (arg == "--tables")
+        {
+            std::stringstream list (value());
+            for (std::string item; std::getline (list, item, ',');)
+                options.tables.push_back (std::stoi (item));
+        }
+        else if (arg == "--probe")
+            probeRate = std::stod (value());
+        else if (arg == "--help" || arg == "-h")
+        {
+            printUsage();
+            return false;
+        }
+        else
+            throw std::invalid_argument ("unknown option " + arg);
+    }
+    options.measureSeconds = std::max (options.measureSeconds, 0.01);
+    options.warmUpSeconds = std::max (options.warmUpSeconds, 0.0);
+    options.worstCaseSeconds = std::max (options.worstCaseSeconds, 0.1);
+    return true;
+}
+} // namespace
+} // namespace bench
+
+int main (int argc, char** argv)
+{
+    bench::Options options;
+    double probeRate = 0.0;
+    try
+    {
+        if (!bench::parseArguments (argc, argv, options, probeRate))
+            return 0;
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << "tarvolen-bench: " << e.what() << "\n";
+        bench::printUsage();
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    juce::String scheduling;
+    bench::HostThread host (
+        [&]
+        {
+            if (probeRate > 0.0)
+                bench::runProbe (probeRate, options);
+            else
+                bench::runTables (options, scheduling);
+        });
+
+    // The audio thread of a host runs at real-time priority where the system allows it.
+    juce::Thread::RealtimeOptions realtime;
+    realtime.priority = 9;
+    if (host.startRealtimeThread (realtime))
+        scheduling = "real-time priority";
+    else if (host.startThread (juce::Thread::Priority::highest))
+        scheduling = "normal thread, highest priority (real-time scheduling was refused)";
+    else
+    {
+        std::cerr << "tarvolen-bench: could not start the audio thread\n";
+        return 1;
+    }
+    host.begin();
+
+    juce::MessageManager::getInstance()->runDispatchLoop();
+    host.stopThread (-1);
+    return 0;
+}

@@ -1,0 +1,130 @@
+#include "PresetTestHelpers.h"
+
+#include "framework/Preferences.h"
+
+using namespace presettest;
+
+namespace
+{
+const juce::Identifier prefsType ("test_prefs");
+
+juce::ValueTree readFileTree (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    return juce::ValueTree::readFromStream (in);
+}
+
+struct PreferencesFixture : ::testing::Test
+{
+    TempFolder tmp;
+    juce::File file = tmp / "settings/prefs.bin";
+};
+
+juce::MemoryBlock prefsBytes (const juce::var& value)
+{
+    juce::ValueTree tree (prefsType);
+    tree.setProperty ("value", value, nullptr);
+    return treeBytes (tree);
+}
+
+/** Moves the file's time away from the one the store last saw, as another process's write would. */
+void touchFromElsewhere (const juce::File& file)
+{
+    file.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (5));
+}
+} // namespace
+
+TEST_F (PreferencesFixture, CreatesTheFileAndSavesEveryChangeAtOnce)
+{
+    quendrix::Preferences prefs (file, prefsType, false);
+
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_TRUE (readFileTree (file).isEquivalentTo (juce::ValueTree (prefsType)));
+
+    prefs.getTree().setProperty ("volume", 3, nullptr);
+    EXPECT_EQ ((int)readFileTree (file)["volume"], 3);
+
+    prefs.getTree().appendChild (juce::ValueTree ("child"), nullptr);
+    EXPECT_EQ (readFileTree (file).getNumChildren(), 1);
+
+    // Nothing but the file is left in its folder.
+    EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
+}
+
+TEST_F (PreferencesFixture, ReloadTakesOnlyACompleteTreeOfItsType)
+{
+    writeFile (file, prefsBytes ("original"));
+    quendrix::Preferences prefs (file, prefsType, false);
+    ASSERT_EQ (prefs.getTree()["value"].toString(), "original");
+
+    auto trailing = prefsBytes ("trailing");
+    trailing.append ("xx", 2);
+    const auto good = prefsBytes ("good");
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        bool taken;
+    };
+
+    const Case cases[] = {
+        {"another type", treeBytes (juce::ValueTree ("other")), false},
+        {"truncated", juce::MemoryBlock (good.getData(), good.getSize() - 3), false},
+        {"trailing bytes", trailing, false},
+        {"empty", juce::MemoryBlock(), false},
+        {"garbage", juce::MemoryBlock ("\xff\xfe garbage", 10), false},
+        {"valid", good, true},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto before = prefs.getTree()["value"].toString();
+        writeFile (file, c.bytes);
+        EXPECT_EQ (prefs.reload(), c.taken) << c.what;
+        EXPECT_EQ (prefs.getTree()["value"].toString(), c.taken ? "good" : before) << c.what;
+    }
+
+    // The store keeps listening to the tree it took over.
+    prefs.getTree().setProperty ("value", "changed", nullptr);
+    EXPECT_EQ (readFileTree (file)["value"].toString(), "changed");
+}
+
+TEST_F (PreferencesFixture, UnwritableLocationsFailCleanly)
+{
+    const auto folderInTheWay = tmp / "folder";
+    folderInTheWay.createDirectory();
+
+    for (const auto& location : {juce::File(), folderInTheWay})
+    {
+        quendrix::Preferences prefs (location, prefsType, false);
+        EXPECT_FALSE (prefs.save());
+        EXPECT_FALSE (prefs.reload());
+        prefs.getTree().setProperty ("x", 1, nullptr); // saving fails quietly
+    }
+
+    EXPECT_TRUE (folderInTheWay.isDirectory());
+}
+
+TEST_F (PreferencesFixture, BackgroundThreadSavesAndFollowsTheFile)
+{
+    quendrix::Preferences prefs (file, prefsType, true);
+
+    {
+        const juce::ScopedWriteLock sl (prefs.getLock());
+        prefs.getTree().setProperty ("deferred", 7, nullptr);
+    }
+
+    ASSERT_TRUE (pumpUntil ([&] { return (int)readFileTree (file)["deferred"] == 7; }));
+
+    // Another process replaces the file.
+    writeFile (file, prefsBytes ("from elsewhere"));
+    touchFromElsewhere (file);
+
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            const juce::ScopedReadLock sl (prefs.getLock());
+            return prefs.getTree()["value"].toString() == "from elsewhere";
+        }));
+}
