@@ -409,8 +409,7 @@ bool PresetManager::loadPreset (const juce::File& file)
 {
     if (file.getFullPathName().isEmpty() || file.isDirectory())
     {
-        launchChooser (false, {});
-        return true;
+        return launchChooser (false, {});
     }
 
     juce::MemoryBlock bytes;
@@ -499,8 +498,7 @@ bool PresetManager::savePreset (std::optional<Preset> preset, const juce::File& 
 {
     if (file.getFullPathName().isEmpty())
     {
-        launchChooser (true, std::move (preset));
-        return true;
+        return launchChooser (true, std::move (preset));
     }
 
     Preset record;
@@ -551,11 +549,11 @@ bool PresetManager::savePreset (std::optional<Preset> preset, const juce::File& 
     return true;
 }
 
-void PresetManager::launchChooser (bool forSaving, std::optional<Preset> preset)
+bool PresetManager::launchChooser (bool forSaving, std::optional<Preset> preset)
 {
-    // A dialog belongs to the message thread.
+    // A dialog belongs to the message thread; elsewhere nothing opens and the caller learns so.
     if (!juce::MessageManager::existsAndIsCurrentThread())
-        return;
+        return false;
 
     const auto pattern = "*" + extension;
 
@@ -585,6 +583,8 @@ void PresetManager::launchChooser (bool forSaving, std::optional<Preset> preset)
                                           loadPreset (chosen);
                                   });
     }
+
+    return true;
 }
 
 std::optional<Preset> PresetManager::getCurrentPreset() const

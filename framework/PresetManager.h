@@ -176,8 +176,8 @@ public:
      * current. */
     bool loadPresetFromData (const void* data, size_t size);
 
-    /** Loads a preset file. An empty path or a folder opens a file chooser and returns true; a path where no
-        readable preset file exists returns false and changes nothing. */
+    /** Loads a preset file. An empty path or a folder opens a file chooser (on the message thread) and
+       returns true; a path where no readable preset file exists returns false and changes nothing. */
     bool loadPreset (const juce::File& file);
 
     /** Loads a list record through its location, or through the list entry with its id when its file is gone.
@@ -251,7 +251,7 @@ private:
 
     void applyParameterState (juce::InputStream& stream);
     bool applyLoadedPreset (juce::InputStream& stream, Preset record);
-    void launchChooser (bool forSaving, std::optional<Preset> preset);
+    bool launchChooser (bool forSaving, std::optional<Preset> preset);
     bool writeFileReplacing (const juce::File& file, const juce::MemoryBlock& content) const;
 
     ParameterManager* const parameterManager;

@@ -4,6 +4,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <thread>
+
 using namespace presettest;
 
 namespace
@@ -371,4 +373,20 @@ TEST_F (FileFixture, LoadingARecord)
             EXPECT_EQ (listener.currentCalls, calls) << c.what;
         }
     }
+}
+
+TEST_F (FileFixture, NoChooserOpensAwayFromTheMessageThread)
+{
+    bool saved = true, loaded = true;
+    std::thread other (
+        [&]
+        {
+            saved = manager->savePreset ({}, juce::File());
+            loaded = manager->loadPreset (juce::File());
+        });
+    other.join();
+
+    EXPECT_FALSE (saved);
+    EXPECT_FALSE (loaded);
+    EXPECT_FALSE (manager->getCurrentPreset().has_value());
 }
