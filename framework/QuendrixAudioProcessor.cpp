@@ -1,13 +1,16 @@
 #include "framework/QuendrixAudioProcessor.h"
 
 #include "editor/QuendrixAudioProcessorEditor.h"
+#include "framework/PresetFolders.h"
 #include "framework/ProductConstants.h"
-#include "framework/SafeValueTree.h"
+#include "resources/EmbeddedResources.h"
 
 #include <cmath>
 
 namespace quendrix
 {
+namespace resources = tarvolen::resources;
+
 QuendrixAudioProcessor::QuendrixAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -22,6 +25,12 @@ QuendrixAudioProcessor::QuendrixAudioProcessor()
     for (const auto& record : records)
         copies.add (record);
     parameterManager.init (copies, *this, product::stateTag);
+
+    presetManager =
+        std::make_unique<PresetManager> (&parameterManager, getPresetFolder(), product::presetExtension);
+    presetManager->addEmbeddedPreset (resources::defaultPreset, resources::defaultPresetSize);
+    presetManager->setUserFolder (getUserPresetFolder());
+    presetManager->loadPresetFromData (resources::defaultPreset, resources::defaultPresetSize);
 }
 
 juce::String QuendrixAudioProcessor::gainText (float value)
@@ -282,25 +291,12 @@ void QuendrixAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 void QuendrixAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    // No current preset: the metadata part is the empty tree.
-    {
-        juce::MemoryOutputStream out (destData, true);
-        juce::ValueTree().writeToStream (out);
-    }
-    parameterManager.appendLiveState (destData);
+    presetManager->appendHostState (destData);
 }
 
 void QuendrixAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0)
-        return;
-    juce::MemoryInputStream in (data, (size_t)sizeInBytes, false);
-    const auto* bytes = static_cast<const juce::uint8*> (data);
-    if (sizeInBytes >= 3 && bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 0)
-        in.setPosition (3); // the empty tree: no current preset
-    else
-        readValueTreeSafely (in);
-    parameterManager.setStateFromStream (&in);
+    presetManager->restoreHostState (data, sizeInBytes);
 }
 
 bool QuendrixAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -315,7 +311,10 @@ bool QuendrixAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
     return in == out;
 }
 
-void QuendrixAudioProcessor::saveUserPreset (juce::String) {}
+void QuendrixAudioProcessor::saveUserPreset (juce::String name)
+{
+    writeUserPreset (*presetManager, name);
+}
 
 float QuendrixAudioProcessor::getMeterLevel (int index)
 {

@@ -3,6 +3,7 @@
 #include "engine/ControlParamSet.h"
 #include "engine/Effect.h"
 #include "framework/ParameterManager.h"
+#include "framework/PresetManager.h"
 #include "framework/QuendrixPluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -52,6 +53,7 @@ public:
     juce::AudioProcessorParameter* getBypassParameter() const override;
 
     ParameterManager* getParameterManager() noexcept { return &parameterManager; }
+    PresetManager* getPresetManager() noexcept { return presetManager.get(); }
     Effect& getEffect() noexcept { return effect; }
 
     using ParamData = ParameterManager::ParamData;
@@ -85,6 +87,7 @@ private:
     bool powerOn = true;
     bool hostBypass = false;
     ParameterManager parameterManager;
+    std::unique_ptr<PresetManager> presetManager;
     Effect effect;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuendrixAudioProcessor)
