@@ -199,6 +199,7 @@ void worstCaseTables (const Options& options, juce::StringArray& missingNotes)
             {"blocks over 10 % / 30 % / 100 %", over (0.1) + " / " + over (0.3) + " / " + over (1.0)});
         table.addRow (
             {"real-time factor, all threads", withX (blocks * blockSeconds / std::max (processCpu, 1e-9))});
+        table.addNote ("automation: " + rig.describeAutomation().toStdString());
         table.addNote (
             "times are wall-clock times of processBlock on the audio thread; the automation the host "
             "sends before each block is not in them");

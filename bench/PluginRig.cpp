@@ -243,6 +243,17 @@ void PluginRig::buildAutomation()
     }
 }
 
+juce::String PluginRig::describeAutomation() const
+{
+    int counts[3] = {0, 0, 0};
+    for (const auto& a : automation)
+        ++counts[a.kind];
+    return juce::String ((int)automation.size()) +
+           " parameters: " + juce::String (counts[Automation::continuous]) + " swept, " +
+           juce::String (counts[Automation::stepped]) + " stepped through their values, " +
+           juce::String (counts[Automation::sectionSwitch]) + " switches flipped for 0.25 s now and then";
+}
+
 void PluginRig::automateForCurrentBlock()
 {
     allocation_tally::ScopedWatch watch (allocation_tally::Scope::host);

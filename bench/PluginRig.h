@@ -63,6 +63,9 @@ public:
        for solo) for a quarter of a second now and then. Counted as the host's allocations. Audio thread. */
     void automateForCurrentBlock();
 
+    /** What automateForCurrentBlock moves, e.g. "31 parameters: 22 swept, 3 stepped, 6 switches". */
+    juce::String describeAutomation() const;
+
     /** Seconds of audio processed since the last prepare. */
     double getAudioSeconds() const noexcept { return (double)samplePosition / sampleRate; }
 
