@@ -272,8 +272,11 @@ void FlavourModule::setPlayHeadPosition (const juce::Optional<juce::AudioPlayHea
 //==================================================================================================================
 void FlavourModule::loadEntry (const ImpulseResponseBank& bank, int index)
 {
-    convolver.loadIr (bank.getEntry (index));
+    const auto entry = bank.getEntry (index);
+    convolver.loadIr (entry);
     loadedIr.store (index);
+    loadedIrLength.store (entry.getNumSamples());
+    irLoads.fetch_add (1);
 }
 
 void FlavourModule::updateSelectedIr (bool loadNow)

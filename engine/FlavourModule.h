@@ -80,8 +80,11 @@ public:
     bool getPower() const noexcept { return powerOn; }
     /** The bank of the last prepare (null before the first). */
     std::shared_ptr<const ImpulseResponseBank> getImpulseResponseBank() const { return irBank; }
-    /** The response index that was last handed to the reverb's convolver, or -1. Safe from any thread. */
+    /** The response index last handed to the reverb's convolver (-1 before the first), its length in
+        samples, and how many responses have been handed over. Safe from any thread. */
     int getLoadedIr() const noexcept { return loadedIr.load(); }
+    int getLoadedIrLength() const noexcept { return loadedIrLength.load(); }
+    int getNumIrLoads() const noexcept { return irLoads.load(); }
 
     const Compressor& getDucker() const noexcept { return ducker; }
     const BiquadFilter& getTiltLow() const noexcept { return tiltLow; }
@@ -136,4 +139,6 @@ private:
     juce::ReferenceCountedObjectPtr<PostedLoad> postedLoad;
     std::atomic<std::uint64_t> loadCounter{0};
     std::atomic<int> loadedIr{-1};
+    std::atomic<int> loadedIrLength{0};
+    std::atomic<int> irLoads{0};
 };

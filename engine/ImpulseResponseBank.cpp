@@ -81,10 +81,9 @@ bool onlyFirstSectionActs (const HighOrderFilter& filter) noexcept
     still fading out after its preparation, every sample goes through the filter's own per-sample driver;
     after that only its first section acts, so the loop runs that section's recursion directly and re-tunes
     only its frequency, which gives the same samples as re-tuning the whole filter. */
-void shapeEntry (juce::AudioBuffer<float>& entry, const juce::AudioBuffer<float>& noise, double sr,
+void shapeEntry (float* out0, float* out1, int n, const juce::AudioBuffer<float>& noise, double sr,
                  float level)
 {
-    const int n = entry.getNumSamples();
     if (n <= 0)
         return;
 
@@ -97,8 +96,6 @@ void shapeEntry (juce::AudioBuffer<float>& entry, const juce::AudioBuffer<float>
 
     const float* in0 = noise.getReadPointer (0);
     const float* in1 = noise.getReadPointer (1);
-    float* out0 = entry.getWritePointer (0);
-    float* out1 = entry.getWritePointer (1);
 
     auto& first = filter.sections[0];
 
@@ -221,7 +218,8 @@ ImpulseResponseBank::ImpulseResponseBank (double sr) : sampleRate (sr)
     const int n9 = entryLength (longest, sr);
 
     for (int k = 0; k < numEntries; ++k)
-        entries[(size_t)k].setSize (2, entryLength (k, sr));
+        for (auto& channel : entries[(size_t)k].channels)
+            channel.assign ((size_t)entryLength (k, sr), 0.0f);
 
     if (n9 <= 0)
         return;
@@ -253,16 +251,21 @@ ImpulseResponseBank::ImpulseResponseBank (double sr) : sampleRate (sr)
                      [&] (int k)
                      {
                          auto& entry = entries[(size_t)k];
-                         const float level = (float)n0 / (float)entry.getNumSamples() * 0.5f;
-                         shapeEntry (entry, noise, sr, level);
+                         const int n = (int)entry.channels[0].size();
+                         const float level = (float)n0 / (float)n * 0.5f;
+                         shapeEntry (entry.channels[0].data(), entry.channels[1].data(), n, noise, sr, level);
                      });
 }
 
-const juce::AudioBuffer<float>& ImpulseResponseBank::getEntry (int index) const noexcept
+juce::AudioBuffer<float> ImpulseResponseBank::getEntry (int index) const
 {
-    if (index < 0 || index >= numEntries)
-        return empty;
-    return entries[(size_t)index];
+    if (index < 0 || index >= numEntries || entries[(size_t)index].channels[0].empty())
+        return {};
+
+    // The buffer only refers to the samples; nothing here writes through it.
+    auto& entry = const_cast<Entry&> (entries[(size_t)index]);
+    float* channels[2]{entry.channels[0].data(), entry.channels[1].data()};
+    return juce::AudioBuffer<float> (channels, 2, (int)entry.channels[0].size());
 }
 
 std::shared_ptr<const ImpulseResponseBank> ImpulseResponseBank::forSampleRate (double sr)

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 /** The ten stereo reverb responses of the flavour section for one sample rate, synthesised from hash noise:
     entry k lasts (k + 1) x 0.5 s. Every entry starts with the same noise (with a 20 ms fade-in), falls in a
@@ -30,8 +31,9 @@ public:
         them. Safe to call from several threads at once. */
     static std::shared_ptr<const ImpulseResponseBank> forSampleRate (double sampleRate);
 
-    /** Entry index (0 to 9), two channels; an index outside that range gives an empty buffer. */
-    const juce::AudioBuffer<float>& getEntry (int index) const noexcept;
+    /** Entry index (0 to 9) as a two-channel buffer that refers to the bank's samples (valid while the bank
+        lives); an index outside that range, or an entry of an unusable rate, gives an empty buffer. */
+    juce::AudioBuffer<float> getEntry (int index) const;
 
     double getSampleRate() const noexcept { return sampleRate; }
 
@@ -47,7 +49,12 @@ public:
 private:
     static bool isUsableRate (double sampleRate) noexcept;
 
+    // Plain vectors rather than audio buffers: cached banks live until the program ends.
+    struct Entry
+    {
+        std::vector<float> channels[2];
+    };
+
     double sampleRate;
-    std::array<juce::AudioBuffer<float>, numEntries> entries;
-    juce::AudioBuffer<float> empty;
+    std::array<Entry, numEntries> entries;
 };
