@@ -72,12 +72,13 @@ bool RealFFT::init (std::size_t fftSize)
         std::lock_guard<std::mutex> guard (plannerLock());
         const int size = (int)fftSize;
 
-        // Measuring overwrites the arrays; they are scratch. The inverse may destroy its input, which is
-        // always complexScratch (see inverse).
-        forwardPlan =
-            fftwf_plan_dft_r2c_1d (size, timeScratch.data(), asComplex (complexScratch.data()), FFTW_MEASURE);
+        // Estimated plans: measuring costs most of a second on the first load of a process and gains next to
+        // nothing here, where the spectrum products outweigh the transforms. The inverse may destroy its
+        // input, which is always complexScratch (see inverse).
+        forwardPlan = fftwf_plan_dft_r2c_1d (size, timeScratch.data(), asComplex (complexScratch.data()),
+                                             FFTW_ESTIMATE);
         inversePlan = fftwf_plan_dft_c2r_1d (size, asComplex (complexScratch.data()), timeScratch.data(),
-                                             FFTW_MEASURE | FFTW_DESTROY_INPUT);
+                                             FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
     }
 
     if (forwardPlan == nullptr || inversePlan == nullptr)
