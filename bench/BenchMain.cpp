@@ -131,16 +131,21 @@ void worstCaseTables (const Options& options, juce::StringArray& missingNotes)
 
     allocation_tally::resetAll();
     rig.automateForCurrentBlock();
+    const long firstFaultsBefore = threadMinorFaults();
     const double firstBlockSeconds = rig.processNextBlock();
+    const long firstFaults = threadMinorFaults() - firstFaultsBefore;
     const auto firstPlugin = allocation_tally::read (allocation_tally::Scope::plugin);
     const auto firstHost = allocation_tally::read (allocation_tally::Scope::host);
 
     allocation_tally::resetAll();
     const int blocks = std::max (1, (int)std::ceil (options.worstCaseSeconds * rate / block));
-    std::vector<double> times;
+    std::vector<double> times, settledTimes; // every block after the first; those after the first second
+    std::vector<std::pair<double, double>> timedAt; // (time, position in seconds)
     times.reserve ((std::size_t)blocks);
+    settledTimes.reserve ((std::size_t)blocks);
+    timedAt.reserve ((std::size_t)blocks);
     std::int64_t blocksWithAllocations = 0, firstAllocatingBlock = -1;
-    double worst = 0.0, worstAt = 0.0;
+    long earlyFaults = 0, laterFaults = 0; // page faults on the audio thread inside the blocks
 
     BlockPacer pacer (rate, block, true);
     const double process0 = processCpuSeconds(), thread0 = threadCpuSeconds();
@@ -151,8 +156,10 @@ void worstCaseTables (const Options& options, juce::StringArray& missingNotes)
         const auto before = allocation_tally::read (allocation_tally::Scope::plugin).total();
         const double at = rig.getAudioSeconds();
         const double cpuBefore = threadCpuSeconds();
+        const long faultsBefore = threadMinorFaults();
         const double seconds = rig.processNextBlock();
         inBlocks += threadCpuSeconds() - cpuBefore;
+        (at < 1.0 ? earlyFaults : laterFaults) += threadMinorFaults() - faultsBefore;
         if (allocation_tally::read (allocation_tally::Scope::plugin).total() != before)
         {
             ++blocksWithAllocations;
@@ -160,11 +167,9 @@ void worstCaseTables (const Options& options, juce::StringArray& missingNotes)
                 firstAllocatingBlock = i + 2; // counting the first block as 1
         }
         times.push_back (seconds);
-        if (seconds > worst)
-        {
-            worst = seconds;
-            worstAt = at;
-        }
+        timedAt.emplace_back (seconds, at);
+        if (at >= 1.0)
+            settledTimes.push_back (seconds);
         pacer.waitForNextBlock();
     }
     // As in table 1: the audio thread's time outside processBlock (automation, the pacer) is the host's.
@@ -173,9 +178,16 @@ void worstCaseTables (const Options& options, juce::StringArray& missingNotes)
     const auto host = allocation_tally::read (allocation_tally::Scope::host);
 
     std::sort (times.begin(), times.end());
+    std::sort (settledTimes.begin(), settledTimes.end());
+    std::sort (timedAt.begin(), timedAt.end(), [] (auto& a, auto& b) { return a.first > b.first; });
     const auto percentOfBlock = [&] (double seconds)
     { return fixed (100.0 * seconds / blockSeconds, 2) + " %"; };
     const double p999 = percentileOf (times, 0.999);
+    const double worst = times.empty() ? 0.0 : times.back();
+    std::string worstBlocks;
+    for (std::size_t i = 0; i < std::min<std::size_t> (5, timedAt.size()); ++i)
+        worstBlocks += (i > 0 ? ", " : "") + fixed (100.0 * timedAt[i].first / blockSeconds, 1) + " % at " +
+                       fixed (timedAt[i].second, 2) + " s";
     const auto over = [&] (double fraction)
     {
         return std::to_string (std::count_if (times.begin(), times.end(),
@@ -189,11 +201,17 @@ void worstCaseTables (const Options& options, juce::StringArray& missingNotes)
                          " ms), heavy setting, every parameter automated, " +
                          fixed (blocks * blockSeconds, 1) + " s at the pace of real time",
                      {"figure", "value"});
+        table.alignLeft();
         table.addRow ({"blocks", std::to_string (blocks)});
         table.addRow ({"median", percentOfBlock (percentileOf (times, 0.5))});
         table.addRow ({"p99", percentOfBlock (percentileOf (times, 0.99))});
         table.addRow ({"p99.9", percentOfBlock (p999)});
-        table.addRow ({"maximum", percentOfBlock (worst) + " (at " + fixed (worstAt, 2) + " s)"});
+        table.addRow ({"maximum", percentOfBlock (worst)});
+        table.addRow ({"the five slowest blocks", worstBlocks});
+        if (!settledTimes.empty())
+            table.addRow ({"after the first second: p99.9 / maximum",
+                           percentOfBlock (percentileOf (settledTimes, 0.999)) + " / " +
+                               percentOfBlock (settledTimes.back())});
         table.addRow ({"first block (not in the figures above)", percentOfBlock (firstBlockSeconds)});
         table.addRow (
             {"blocks over 10 % / 30 % / 100 %", over (0.1) + " / " + over (0.3) + " / " + over (1.0)});
@@ -220,6 +238,11 @@ void worstCaseTables (const Options& options, juce::StringArray& missingNotes)
                        std::to_string (firstHost.mallocCalls), ""});
         table.addRow ({"host automation calls, later blocks", std::to_string (host.newCalls),
                        std::to_string (host.mallocCalls), ""});
+        table.addNote (
+            "page faults on the audio thread inside the blocks (memory touched for the first time): "
+            "first block " +
+            std::to_string (firstFaults) + ", rest of the first second " + std::to_string (earlyFaults) +
+            ", later " + std::to_string (laterFaults));
         if (firstAllocatingBlock > 0)
             table.addNote ("first later block that allocated: block " +
                            std::to_string (firstAllocatingBlock));

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <sstream>
 #include <thread>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace bench
@@ -36,6 +37,13 @@ double processCpuSeconds() noexcept
 double threadCpuSeconds() noexcept
 {
     return clockSeconds (CLOCK_THREAD_CPUTIME_ID);
+}
+
+long threadMinorFaults() noexcept
+{
+    rusage usage{};
+    getrusage (RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
 }
 
 double secondsSince (SteadyClock::time_point start) noexcept
@@ -192,8 +200,8 @@ void Table::print() const
             const auto& cell = cells[c];
             const auto pad = widths[c] - cell.size();
             // First column left-aligned, figures right-aligned.
-            if (c == 0)
-                out << " " << cell << std::string (pad, ' ');
+            if (c == 0 || leftAligned)
+                out << (c == 0 ? " " : "  ") << cell << (c + 1 < cells.size() ? std::string (pad, ' ') : "");
             else
                 out << "  " << std::string (pad, ' ') << cell;
         }

@@ -29,6 +29,7 @@ struct Options
 // Clocks
 double processCpuSeconds() noexcept; // every thread of this process
 double threadCpuSeconds() noexcept;  // the calling thread only
+long threadMinorFaults() noexcept;   // page faults of the calling thread that needed no I/O (first touches)
 using SteadyClock = std::chrono::steady_clock;
 double secondsSince (SteadyClock::time_point start) noexcept;
 
@@ -141,6 +142,9 @@ public:
     Table (std::string title, std::vector<std::string> headings);
     void addRow (std::vector<std::string> cells);
     void addNote (std::string note);
+
+    /** Aligns every column to the left (for tables of one figure per row). */
+    void alignLeft() { leftAligned = true; }
     void print() const;
 
 private:
@@ -148,6 +152,7 @@ private:
     std::vector<std::string> headings;
     std::vector<std::vector<std::string>> rows;
     std::vector<std::string> notes;
+    bool leftAligned = false;
 };
 
 std::string fixed (double value, int decimals);
