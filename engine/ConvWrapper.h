@@ -8,14 +8,14 @@
 #include <cstdint>
 
 /** A two-stage FFT convolver for one channel whose tail work runs on its own thread, "Background
-   Convolution".
+    Convolution".
 
     The thread is started by the constructor as a real-time thread; when the system refuses real-time
-   scheduling it falls back to a normal thread of the highest priority. One atomic job state (idle, requested,
-   running) hands the tail work over: the audio thread requests a job and wakes the thread; the thread takes a
-   requested job by moving it to running and marks it idle when done. When the audio thread needs the result
-   and the job is still only requested (the thread is late, or never started), it takes the job and computes
-   it itself, so a missing thread costs time but never hangs the audio.
+    scheduling it falls back to a normal thread of the highest priority. One atomic job state (idle,
+    requested, running) hands the tail work over: the audio thread requests a job and wakes the thread; the
+    thread takes a requested job by moving it to running and marks it idle when done. When the audio thread
+    needs the result and the job is still only requested (the thread is late, or never started), it takes the
+    job and computes it itself, so a missing thread costs time but never hangs the audio.
 
     Construction, init, reset and destruction allocate and start or stop a thread: never on the audio thread.
     The destructor asks the thread to stop and waits for it, never cutting off a job. */

@@ -12,14 +12,14 @@
 #include <mutex>
 
 /** A stage that convolves each channel of a block (up to two) with the matching channel of an impulse
-   response.
+    response.
 
     loadIr builds a new set of per-channel convolvers on the calling thread (the message thread, or a prepare)
     and hands it to the audio thread as the pending set. The audio thread then fades the stage out, swaps the
     set in while the stage is fully dry, and fades it back in (35 ms each way). Three sets exist: active (used
     by the audio thread), pending (waiting to be swapped in, marked fresh until then) and retired (swapped
-   out, destroyed by the next loadIr on its own thread). A set is only faded to and swapped in when it is
-   fresh, so a retired set never comes back.
+    out, destroyed by the next loadIr on its own thread). A set is only faded to and swapped in when it is
+    fresh, so a retired set never comes back.
 
     A wet-only stage (the reverb send) passes no dry signal: while it fades, swaps or has no response for a
     channel, that channel fades to silence instead of to its input. Otherwise (the smear stage, whose mix

@@ -8,7 +8,7 @@
 /** A lock for the few pointer exchanges shared between the audio thread and the convolution threads.
 
     Acquiring makes one attempt, then up to 20 more in a tight loop, then keeps trying with a zero-length
-   sleep after each failed attempt. Meets BasicLockable, so std::lock_guard works with it. */
+    sleep after each failed attempt. Meets BasicLockable, so std::lock_guard works with it. */
 class SpinLock
 {
 public:

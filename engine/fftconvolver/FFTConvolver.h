@@ -9,15 +9,14 @@ namespace fftconvolver
 {
 /** Uniformly partitioned FFT convolution with a frequency-domain delay line, at zero latency.
 
-    The impulse response is cut into segments of one block each, held as spectra of twice the block size.
-    The spectra of the last input blocks sit in a delay line; the output of a block is the inverse transform
-   of the sum of each input spectrum times its segment's spectrum, overlap-added with the previous block. The
-   contribution of all earlier blocks is summed once when a block completes, so each call only adds the newest
-   block's (partial) input. process may be called with any number of samples: each call transforms the block
-   filled so far, so calls of whole blocks cost least.
+    The impulse response is cut into segments of one block each, held as spectra of twice the block size. The
+    spectra of the last input blocks sit in a delay line; the output of a block is the inverse transform of
+    the sum of each input spectrum times its segment's spectrum, overlap-added with the previous block. The
+    contribution of all earlier blocks is summed once when a block completes, so each call only adds the
+    newest block's (partial) input. process may be called with any number of samples: each call transforms the
+    block filled so far, so calls of whole blocks cost least.
 
-    init and reset allocate and plan FFTs: call them from a non-real-time thread. process allocates nothing.
- */
+    init and reset allocate and plan FFTs: call them off the real-time thread. process allocates nothing. */
 class FFTConvolver
 {
 public:
@@ -30,7 +29,7 @@ public:
     /** Loads an impulse response, convolved in blocks of blockSize samples (rounded up to a power of two).
         Trailing samples of magnitude below trimThreshold are ignored; a response with nothing left gives
         silence; non-finite samples count as 0. Returns false, and holds no response, when blockSize is 0 or
-       the FFT cannot be made. */
+        the FFT cannot be made. */
     bool init (std::size_t blockSize, const float* ir, std::size_t irLength);
 
     /** Convolves length samples; writes (not adds) length samples into output, which may be the input. */

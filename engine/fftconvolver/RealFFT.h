@@ -9,11 +9,11 @@ namespace fftconvolver
 /** A single-precision real FFT of one power-of-two size, on FFTW.
 
     The plans are made by init with aligned scratch arrays and are then executed on the caller's arrays
-   (FFTW's new-array interface), so one object serves any number of buffers. FFTW's planner is not
-   thread-safe: every plan is made and destroyed under one process-wide lock. Planning allocates and can take
-   milliseconds, so init and destruction belong on a non-real-time thread. forward and inverse allocate
-   nothing and may run on any thread; different objects may run at the same time, one object serves one call
-   at a time.
+    (FFTW's new-array interface), so one object serves any number of buffers. FFTW's planner is not
+    thread-safe: every plan is made and destroyed under one process-wide lock. Planning allocates and can take
+    milliseconds, so init and destruction belong on a non-real-time thread. forward and inverse allocate
+    nothing and may run on any thread; different objects may run at the same time, one object serves one call
+    at a time.
 
     Spectra are held split: re and im arrays of size / 2 + 1 bins each. */
 class RealFFT
@@ -26,7 +26,7 @@ public:
     RealFFT& operator= (const RealFFT&) = delete;
 
     /** Makes the plans for a transform of fftSize points. Returns false (and holds no plan) when fftSize is
-       not a power of two of at least 2 or FFTW cannot plan it. */
+        not a power of two of at least 2 or FFTW cannot plan it. */
     bool init (std::size_t fftSize);
 
     /** Drops the plans; the object is as if never initialised. */

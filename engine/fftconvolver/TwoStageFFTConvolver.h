@@ -16,8 +16,8 @@ namespace fftconvolver
       samples are complete, and heard one tail period later;
     - samples [2T, end) are convolved in T-sample blocks by doBackgroundProcessing. Each time T input samples
       are complete, process waits for the previous tail job (waitForBackgroundProcessing), takes its result,
-   and requests the next one (startBackgroundProcessing). A job's result is heard from one tail period after
-   its request, so a worker thread has a whole period to compute it.
+      and requests the next one (startBackgroundProcessing). A job's result is heard from one tail period
+      after its request, so a worker thread has a whole period to compute it.
 
     A subclass that runs the tail on a thread overrides startBackgroundProcessing (signal the thread) and
     waitForBackgroundProcessing (return once the job is done); its thread calls doBackgroundProcessing. The
@@ -36,12 +36,12 @@ public:
 
     /** Loads an impulse response. Block sizes are rounded up to powers of two and the tail block to at least
         the head block. Trailing samples of magnitude below FFTConvolver::trimThreshold are ignored; a
-       response with nothing left gives silence. Returns false, holding no response, when a block size is 0 or
-       an FFT cannot be made. */
+        response with nothing left gives silence. Returns false, holding no response, when a block size is 0
+        or an FFT cannot be made. */
     bool init (std::size_t headBlockSize, std::size_t tailBlockSize, const float* ir, std::size_t irLength);
 
     /** Convolves length samples (any number, including 0); writes (not adds) them into output, which may be
-       the input. */
+        the input. */
     void process (const float* input, float* output, std::size_t length) noexcept;
 
     /** Drops the impulse response and all state (waiting for a running job first); process gives silence. */

@@ -71,8 +71,8 @@ inline std::vector<double> directConvolution (const std::vector<float>& x, const
     return y;
 }
 
-/** The largest deviation from the reference relative to the reference's peak; the absolute deviation when
-    the reference is silent. Non-finite output gives infinity. */
+/** The largest deviation from the reference relative to the reference's peak; the absolute deviation when the
+    reference is silent. Non-finite output gives infinity. */
 inline double relativeError (const std::vector<float>& y, const std::vector<double>& reference)
 {
     double peak = 0.0, worst = 0.0;
@@ -96,7 +96,7 @@ inline const std::vector<std::size_t>& varyingCallLengths()
 }
 
 /** Runs process over the whole input in calls of callLength samples (0: the varying pattern). The output
-   starts as NaN, so a convolver that adds to it instead of writing shows. */
+    starts as NaN, so a convolver that adds to it instead of writing shows. */
 template <typename Convolver>
 std::vector<float> runInCalls (Convolver& convolver, const std::vector<float>& x, std::size_t callLength)
 {
