@@ -208,44 +208,39 @@ void QuendrixAudioProcessor::replaceNonFiniteSamples (juce::AudioBuffer<float>& 
     }
 }
 
-void QuendrixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void QuendrixAudioProcessor::routeInputChannels (juce::AudioBuffer<float>& buffer) const
 {
-    juce::ScopedNoDenormals noDenormals;
-    parameterManager.processPendingChanges();
-
-    const int numInputs = getTotalNumInputChannels();
-    const int numOutputs = getTotalNumOutputChannels();
     const int numSamples = buffer.getNumSamples();
 
-    for (int ch = numInputs; ch < numOutputs && ch < buffer.getNumChannels(); ++ch)
+    // Output channels without an input carry whatever the host left there.
+    for (int ch = getTotalNumInputChannels();
+         ch < getTotalNumOutputChannels() && ch < buffer.getNumChannels(); ++ch)
         buffer.clear (ch, 0, numSamples);
 
     if (getMainBusNumInputChannels() == 1 && getMainBusNumOutputChannels() == 2 &&
         buffer.getNumChannels() >= 2)
         buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
+}
 
+void QuendrixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    parameterManager.processPendingChanges();
+
+    routeInputChannels (buffer);
     replaceNonFiniteSamples (buffer);
 
     if (auto* playHead = getPlayHead())
         if (auto position = playHead->getPosition())
             effect.setPlayHeadPosition (position);
 
-    effect.process (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), numSamples);
+    effect.process (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples());
 }
 
 void QuendrixAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     // The buffer passes unchanged, except that a mono input reaches both outputs as processBlock does.
-    const int numInputs = getTotalNumInputChannels();
-    const int numOutputs = getTotalNumOutputChannels();
-    const int numSamples = buffer.getNumSamples();
-
-    for (int ch = numInputs; ch < numOutputs && ch < buffer.getNumChannels(); ++ch)
-        buffer.clear (ch, 0, numSamples);
-
-    if (getMainBusNumInputChannels() == 1 && getMainBusNumOutputChannels() == 2 &&
-        buffer.getNumChannels() >= 2)
-        buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
+    routeInputChannels (buffer);
 }
 
 double QuendrixAudioProcessor::getTailLengthSeconds() const

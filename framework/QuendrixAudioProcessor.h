@@ -75,6 +75,7 @@ private:
     void initPluginParams (juce::Array<ParamData>& list);
     void updateEnabled();
     void handleControlChange (ControlParamSet::Parameter parameter, float value);
+    void routeInputChannels (juce::AudioBuffer<float>& buffer) const;
     static void replaceNonFiniteSamples (juce::AudioBuffer<float>& buffer) noexcept;
 
     ParamData powerParam;
