@@ -1,0 +1,182 @@
+#include "AudioThreadAllocations.h"
+#include "support/ThickenFlavourRig.h"
+
+#include "engine/FlavourModule.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+using namespace sectiontest;
+
+namespace
+{
+/** Runs fn on a thread of its own (standing in for the host's audio thread) and waits for it. */
+void onAudioThread (const std::function<void()>& fn)
+{
+    std::thread thread (fn);
+    thread.join();
+}
+
+std::unique_ptr<FlavourModule> preparedModule (double sr = 48000.0)
+{
+    auto m = std::make_unique<FlavourModule>();
+    m->setPower (true);
+    m->setGain (0.0f);
+    m->setDetune (100.0f);
+    m->setReverbTail (4, true);
+    m->prepare (sr, 2, 512);
+    pumpMessages(); // nothing of an earlier test may arrive during this one
+    return m;
+}
+} // namespace
+
+TEST (FlavourLoads, ChangeOnTheMessageThreadLoadsAtOnce)
+{
+    auto m = preparedModule();
+    EXPECT_EQ (m->getLoadedIr(), 4);
+    m->setReverbTail (6, false);
+    EXPECT_EQ (m->getLoadedIr(), 6);
+    EXPECT_EQ (m->getLoadedIrLength(), ImpulseResponseBank::entryLength (6, 48000.0));
+}
+
+TEST (FlavourLoads, ChangeOnTheAudioThreadArrivesThroughTheMessageThread)
+{
+    auto m = preparedModule();
+    const int loads = m->getNumIrLoads();
+
+    onAudioThread ([&] { m->setReverbTail (7, false); });
+    EXPECT_EQ (m->getSelectedIr(), 7);
+    EXPECT_EQ (m->getLoadedIr(), 4); // not before the message thread has run the posted load
+
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return m->getLoadedIr() == 7; }));
+    EXPECT_EQ (m->getNumIrLoads(), loads + 1);
+}
+
+TEST (FlavourLoads, OfflineChangeOnTheAudioThreadLoadsAtOnce)
+{
+    auto m = preparedModule();
+    onAudioThread ([&] { m->setReverbTail (3, true); });
+    EXPECT_EQ (m->getLoadedIr(), 3);
+}
+
+TEST (FlavourLoads, SeveralChangesBeforeDeliveryLoadOnlyTheLast)
+{
+    auto m = preparedModule();
+    const int loads = m->getNumIrLoads();
+
+    onAudioThread (
+        [&]
+        {
+            m->setReverbTail (2, false);
+            m->setReverbTail (8, false);
+            m->setReverbTail (6, false);
+        });
+    pumpMessages();
+
+    EXPECT_EQ (m->getLoadedIr(), 6);
+    EXPECT_EQ (m->getNumIrLoads(), loads + 1);
+}
+
+TEST (FlavourLoads, PostedLoadOlderThanADirectLoadIsDropped)
+{
+    auto m = preparedModule();
+    onAudioThread ([&] { m->setReverbTail (2, false); });
+    m->setReverbTail (5, true); // on the message thread, before the posted load arrives
+    const int loads = m->getNumIrLoads();
+
+    pumpMessages();
+    EXPECT_EQ (m->getLoadedIr(), 5);
+    EXPECT_EQ (m->getNumIrLoads(), loads);
+}
+
+TEST (FlavourLoads, PostedLoadAfterTheModuleIsGoneDoesNothing)
+{
+    for (int round = 0; round < 3; ++round)
+    {
+        auto m = preparedModule();
+        onAudioThread ([&] { m->setReverbTail (round, false); });
+        m.reset();
+        pumpMessages(); // the posted load finds the module gone (a sanitizer build checks the memory)
+    }
+    SUCCEED();
+}
+
+TEST (FlavourLoads, PrepareBetweenPostingAndDeliveryWins)
+{
+    auto m = preparedModule (44100.0);
+    onAudioThread ([&] { m->setReverbTail (2, false); });
+
+    // The host prepares at a new rate before the message thread gets to the posted load: the prepare loads
+    // the selection from the new rate's bank, and the load posted with the old bank is dropped.
+    m->prepare (96000.0, 2, 512);
+    const int loads = m->getNumIrLoads();
+    EXPECT_EQ (m->getLoadedIrLength(), ImpulseResponseBank::entryLength (2, 96000.0));
+
+    pumpMessages();
+    EXPECT_EQ (m->getNumIrLoads(), loads);
+    EXPECT_EQ (m->getLoadedIrLength(), ImpulseResponseBank::entryLength (2, 96000.0));
+}
+
+TEST (FlavourLoads, AudioThreadDoesNotAllocateToPostALoadOrSwapIt)
+{
+    auto m = preparedModule();
+    Stereo block (512);
+    block.left = noise (512, 0.2f, 1);
+    block.right = noise (512, 0.2f, 2);
+
+    auto processBlocks = [&] (int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            Stereo b = block;
+            float* channels[2]{b.left.data(), b.right.data()};
+            m->process (channels, 2, 512);
+        }
+    };
+
+    // Once through, so that the message queue has room.
+    onAudioThread (
+        [&]
+        {
+            processBlocks (20);
+            m->setReverbTail (1, false);
+        });
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return m->getLoadedIr() == 1; }));
+    onAudioThread ([&] { processBlocks (20); });
+
+    Stereo copy = block; // the copies the blocks are made from, outside the counted part
+    long allocations = -1;
+    onAudioThread (
+        [&]
+        {
+            std::vector<float> left (copy.left), right (copy.right);
+            audio_thread_allocations::start();
+            for (int i = 0; i < 10; ++i)
+            {
+                float* channels[2]{left.data(), right.data()};
+                m->process (channels, 2, 512);
+            }
+            m->setReverbTail (5, false);
+            m->setDetune (50.0f);
+            allocations = audio_thread_allocations::stop();
+        });
+    EXPECT_EQ (allocations, 0) << "posting";
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return m->getLoadedIr() == 5; }));
+
+    onAudioThread (
+        [&]
+        {
+            std::vector<float> left (copy.left), right (copy.right);
+            audio_thread_allocations::start();
+            for (int i = 0; i < 30; ++i) // fade out, swap, fade in
+            {
+                float* channels[2]{left.data(), right.data()};
+                m->process (channels, 2, 512);
+            }
+            allocations = audio_thread_allocations::stop();
+        });
+    EXPECT_EQ (allocations, 0) << "swapping";
+}
