@@ -36,12 +36,14 @@ void apply (FlavourModule& m, const Settings& s)
     m.setDuck (s.duck);
 }
 
-/** A module with the settings applied before its first prepare, as the processor's first block would. */
+/** A prepared module with the settings applied after the preparation, as the processor's first block applies
+    them, and the fades they start (and the swap to the selected response) run out. */
 std::unique_ptr<FlavourModule> makeModule (const Settings& s, double sr = 48000.0, int block = 512)
 {
     auto m = std::make_unique<FlavourModule>();
-    apply (*m, s);
     m->prepare (sr, 2, block);
+    apply (*m, s);
+    runSilence (*m, (int)(0.1 * sr), block);
     return m;
 }
 
