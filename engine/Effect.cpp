@@ -35,6 +35,8 @@ void Effect::setEnabled (bool on)
     inputGain.setEnabled (on);
     outputGain.setEnabled (on);
     controlModule.setEnabled (on);
+    thickenModule.setEnabled (on);
+    flavourModule.setEnabled (on);
 }
 
 void Effect::setInputGain (float dB)
@@ -89,12 +91,79 @@ void Effect::setControlRelease (float ms)
     controlModule.setRelease (ms);
 }
 
+void Effect::setThickenPower (bool on)
+{
+    thickenModule.setPower (on);
+    mainPathGain.setEnabled (on);
+}
+
+void Effect::setThickenGain (float dB)
+{
+    thickenModule.setGain (dB);
+}
+void Effect::setThickenSpread (float percent)
+{
+    thickenModule.setSpread (percent);
+}
+void Effect::setThickenDiffuse (float percent)
+{
+    thickenModule.setDiffuse (percent);
+}
+void Effect::setThickenTone (float percent)
+{
+    thickenModule.setTone (percent);
+}
+void Effect::setThickenWidth (float percent)
+{
+    thickenModule.setWidth (percent);
+}
+
+void Effect::setFlavourPower (bool on)
+{
+    flavourModule.setPower (on);
+}
+void Effect::setFlavourGain (float dB)
+{
+    flavourModule.setGain (dB);
+}
+void Effect::setFlavourReverbTail (int index, bool loadNow)
+{
+    flavourModule.setReverbTail (index, loadNow);
+}
+void Effect::setFlavourDetune (float percent)
+{
+    flavourModule.setDetune (percent);
+}
+void Effect::setFlavourDelayRepeats (float percent)
+{
+    flavourModule.setDelayRepeats (percent);
+}
+void Effect::setFlavourDelayRepeatsType (int type)
+{
+    flavourModule.setDelayRepeatsType (type);
+}
+void Effect::setFlavourDelayBlend (float percent)
+{
+    flavourModule.setDelayBlend (percent);
+}
+void Effect::setFlavourTilt (float percent)
+{
+    flavourModule.setTilt (percent);
+}
+void Effect::setFlavourDuck (float percent)
+{
+    flavourModule.setDuck (percent);
+}
+
 void Effect::setThickenSolo (bool on)
 {
     mainPathGain.processor.setGainLinear (on ? 0.0f : 1.0f);
 }
 
-void Effect::setPlayHeadPosition (const juce::Optional<juce::AudioPlayHead::PositionInfo>&) {}
+void Effect::setPlayHeadPosition (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position)
+{
+    flavourModule.setPlayHeadPosition (position);
+}
 
 float Effect::getLevel (int type, int index) const
 {
@@ -118,6 +187,13 @@ void Effect::prepare (const juce::dsp::ProcessSpec& spec)
     inputGain.prepare (spec.sampleRate, channels, blockSize);
     outputGain.prepare (spec.sampleRate, channels, blockSize);
     controlModule.prepare (spec.sampleRate, channels, blockSize);
+    thickenModule.prepare (spec.sampleRate, channels, blockSize);
+    if (thickenBuffer.getNumChannels() != channels || thickenBuffer.getNumSamples() != blockSize)
+    {
+        thickenBuffer.setSize (channels, blockSize);
+        thickenBuffer.clear();
+    }
+    flavourModule.prepare (spec.sampleRate, channels, blockSize);
     mainPathGain.prepare (spec.sampleRate, channels, blockSize);
     safetyLimiter.prepare (spec.sampleRate, channels, blockSize);
 }
@@ -130,7 +206,20 @@ void Effect::preProcess (juce::AudioBuffer<float>& buffer)
 void Effect::process (juce::AudioBuffer<float>& buffer)
 {
     runStage (controlModule, buffer);
+
+    // The thicken section works on a copy that is added back to the main path.
+    const int numChannels = std::min (buffer.getNumChannels(), thickenBuffer.getNumChannels());
+    const int numSamples = std::min (buffer.getNumSamples(), thickenBuffer.getNumSamples());
+    juce::AudioBuffer<float> copy (thickenBuffer.getArrayOfWritePointers(), numChannels, numSamples);
+    for (int ch = 0; ch < numChannels; ++ch)
+        copy.copyFrom (ch, 0, buffer, ch, 0, numSamples);
+    runStage (thickenModule, copy);
+
     runStage (mainPathGain, buffer);
+    for (int ch = 0; ch < numChannels; ++ch)
+        buffer.addFrom (ch, 0, copy, ch, 0, numSamples);
+
+    runStage (flavourModule, buffer);
 }
 
 void Effect::postProcess (juce::AudioBuffer<float>& buffer)

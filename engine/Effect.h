@@ -1,10 +1,12 @@
 #pragma once
 
 #include "engine/ControlModule.h"
+#include "engine/FlavourModule.h"
 #include "engine/MeterSource.h"
 #include "engine/MixableEffectBase.h"
 #include "engine/MixableProcessorWrapper.h"
 #include "engine/SafetyLimiter.h"
+#include "engine/ThickenModule.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -41,7 +43,22 @@ public:
     void setControlMix (float percent);
     void setControlChop (float percent);
     void setControlRelease (float ms);
+    void setThickenPower (bool on);
+    void setThickenGain (float dB);
+    void setThickenSpread (float percent);
+    void setThickenDiffuse (float percent);
+    void setThickenTone (float percent);
+    void setThickenWidth (float percent);
     void setThickenSolo (bool on);
+    void setFlavourPower (bool on);
+    void setFlavourGain (float dB);
+    void setFlavourReverbTail (int index, bool loadNow);
+    void setFlavourDetune (float percent);
+    void setFlavourDelayRepeats (float percent);
+    void setFlavourDelayRepeatsType (int type);
+    void setFlavourDelayBlend (float percent);
+    void setFlavourTilt (float percent);
+    void setFlavourDuck (float percent);
     void setPlayHeadPosition (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position);
 
     /** Level readouts: type 1 control, 2 thicken, 3 flavour (index 0 or 1), 4 the output; anything else 0. */
@@ -66,7 +83,10 @@ private:
     GainStage inputGain;
     GainStage outputGain;
     ControlModule controlModule;
+    ThickenModule thickenModule;
+    juce::AudioBuffer<float> thickenBuffer; // the copy that the thicken section processes, sized at prepare
     GainStage mainPathGain;
+    FlavourModule flavourModule;
     SafetyLimiter safetyLimiter;
     std::atomic<float> outputPeaks[2]{0.0f, 0.0f};
 };

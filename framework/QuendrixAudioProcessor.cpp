@@ -125,6 +125,24 @@ void QuendrixAudioProcessor::initPluginParams (juce::Array<ParamData>& list)
     cuts.minimumGap = 0.1f;
     cuts.updating = false;
     parameterManager.registerLinkedGroup (cuts);
+
+    thickenParams = std::make_unique<ThickenParamSet>();
+    for (int i = 0; i < ThickenParamSet::numParameters; ++i)
+    {
+        const auto parameter = (ThickenParamSet::Parameter)i;
+        thickenParams->setChangeCallback (
+            parameter, std::bind (&QuendrixAudioProcessor::handleThickenChange, this, parameter, _1));
+        list.add (thickenParams->getRecord (parameter));
+    }
+
+    flavourParams = std::make_unique<FlavourParamSet>();
+    for (int i = 0; i < FlavourParamSet::numParameters; ++i)
+    {
+        const auto parameter = (FlavourParamSet::Parameter)i;
+        flavourParams->setChangeCallback (
+            parameter, std::bind (&QuendrixAudioProcessor::handleFlavourChange, this, parameter, _1));
+        list.add (flavourParams->getRecord (parameter));
+    }
 }
 
 namespace
@@ -167,6 +185,68 @@ void QuendrixAudioProcessor::handleControlChange (ControlParamSet::Parameter par
         break;
     case ControlParamSet::release:
         effect.setControlRelease (v);
+        break;
+    }
+}
+
+void QuendrixAudioProcessor::handleThickenChange (ThickenParamSet::Parameter parameter, float v)
+{
+    switch (parameter)
+    {
+    case ThickenParamSet::power:
+        effect.setThickenPower (v != 0.0f);
+        break;
+    case ThickenParamSet::gain:
+        effect.setThickenGain (v);
+        break;
+    case ThickenParamSet::spread:
+        effect.setThickenSpread (v);
+        break;
+    case ThickenParamSet::diffuse:
+        effect.setThickenDiffuse (v);
+        break;
+    case ThickenParamSet::tone:
+        effect.setThickenTone (v);
+        break;
+    case ThickenParamSet::width:
+        effect.setThickenWidth (v);
+        break;
+    case ThickenParamSet::solo:
+        effect.setThickenSolo (v > 0.5f);
+        break;
+    }
+}
+
+void QuendrixAudioProcessor::handleFlavourChange (FlavourParamSet::Parameter parameter, float v)
+{
+    switch (parameter)
+    {
+    case FlavourParamSet::power:
+        effect.setFlavourPower (v != 0.0f);
+        break;
+    case FlavourParamSet::gain:
+        effect.setFlavourGain (v);
+        break;
+    case FlavourParamSet::reverbTail:
+        effect.setFlavourReverbTail (choiceIndex (v), isNonRealtime());
+        break;
+    case FlavourParamSet::detune:
+        effect.setFlavourDetune (v);
+        break;
+    case FlavourParamSet::delayRepeats:
+        effect.setFlavourDelayRepeats (v);
+        break;
+    case FlavourParamSet::delayRepeatsType:
+        effect.setFlavourDelayRepeatsType (choiceIndex (v));
+        break;
+    case FlavourParamSet::delayBlend:
+        effect.setFlavourDelayBlend (v);
+        break;
+    case FlavourParamSet::tilt:
+        effect.setFlavourTilt (v);
+        break;
+    case FlavourParamSet::duck:
+        effect.setFlavourDuck (v);
         break;
     }
 }

@@ -2,6 +2,8 @@
 
 #include "engine/ControlParamSet.h"
 #include "engine/Effect.h"
+#include "engine/FlavourParamSet.h"
+#include "engine/ThickenParamSet.h"
 #include "framework/ParameterManager.h"
 #include "framework/PresetManager.h"
 #include "framework/QuendrixPluginProcessor.h"
@@ -66,6 +68,8 @@ public:
     const ParamData& getMixParam() const noexcept { return mixParam; }
     const ParamData& getSafetyLimiterParam() const noexcept { return safetyLimiterParam; }
     ControlParamSet* getControlParamSet() noexcept { return controlParams.get(); }
+    ThickenParamSet* getThickenParamSet() noexcept { return thickenParams.get(); }
+    FlavourParamSet* getFlavourParamSet() noexcept { return flavourParams.get(); }
 
     /** "+3.5dB", "0.0dB", "-24.0dB". */
     static juce::String gainText (float value);
@@ -75,6 +79,8 @@ private:
     void initPluginParams (juce::Array<ParamData>& list);
     void updateEnabled();
     void handleControlChange (ControlParamSet::Parameter parameter, float value);
+    void handleThickenChange (ThickenParamSet::Parameter parameter, float value);
+    void handleFlavourChange (FlavourParamSet::Parameter parameter, float value);
     void routeInputChannels (juce::AudioBuffer<float>& buffer) const;
     static void replaceNonFiniteSamples (juce::AudioBuffer<float>& buffer) noexcept;
 
@@ -85,6 +91,8 @@ private:
     ParamData mixParam;
     ParamData safetyLimiterParam;
     std::unique_ptr<ControlParamSet> controlParams;
+    std::unique_ptr<ThickenParamSet> thickenParams;
+    std::unique_ptr<FlavourParamSet> flavourParams;
     bool powerOn = true;
     bool hostBypass = false;
     ParameterManager parameterManager;

@@ -49,26 +49,37 @@ TEST (HostVst3, AcceptsAndRefusesBusLayouts)
 
 TEST_P (HostTest, MonoInputReachesBothOutputs)
 {
-    auto plugin = loadPlugin (GetParam());
-    ASSERT_NE (plugin, nullptr);
+    // Mono in, stereo out must sound exactly like stereo in with the same signal on both channels.
+    auto mono = loadPlugin (GetParam());
+    auto stereo = loadPlugin (GetParam());
+    ASSERT_NE (mono, nullptr);
+    ASSERT_NE (stereo, nullptr);
     ASSERT_TRUE (
-        plugin->setBusesLayout (layout (juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
-    plugin->prepareToPlay (48000.0, 256);
+        mono->setBusesLayout (layout (juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
+    // The reverb's response arrives from the message thread, at a moment that differs between instances.
+    for (auto* plugin : {mono.get(), stereo.get()})
+        if (auto* flavour = tarvolen::host::findParameter (*plugin, "flavour_power"))
+            tarvolen::host::setParameterFromText (*flavour, "@0");
+    mono->prepareToPlay (48000.0, 256);
+    stereo->prepareToPlay (48000.0, 256);
 
     auto signal = tarvolen::host::makeSignal ("sine:440", 2, 48000.0, 0.5);
     ASSERT_TRUE (signal.has_value());
-    signal->clear (1, 0, signal->getNumSamples());
+    auto monoRun = *signal;
     // Garbage where the host leaves the unused output channel: the plug-in must not pass it on.
-    for (int i = 0; i < signal->getNumSamples(); ++i)
-        signal->setSample (1, i, 0.9f);
+    for (int i = 0; i < monoRun.getNumSamples(); ++i)
+        monoRun.setSample (1, i, 0.9f);
 
-    tarvolen::host::processInBlocks (*plugin, *signal, 256);
+    tarvolen::host::processInBlocks (*mono, monoRun, 256);
+    tarvolen::host::processInBlocks (*stereo, *signal, 256);
 
-    const int tail = signal->getNumSamples() - 4800;
-    EXPECT_GT (signal->getMagnitude (0, tail, 4800), 0.1f);
-    for (int i = tail; i < signal->getNumSamples(); ++i)
-        ASSERT_EQ (signal->getSample (0, i), signal->getSample (1, i)) << "sample " << i;
-    plugin->releaseResources();
+    EXPECT_GT (monoRun.getMagnitude (0, 0, monoRun.getNumSamples()), 0.1f);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < monoRun.getNumSamples(); ++i)
+            ASSERT_EQ (monoRun.getSample (ch, i), signal->getSample (ch, i))
+                << "channel " << ch << " sample " << i;
+    mono->releaseResources();
+    stereo->releaseResources();
 }
 
 TEST_P (HostTest, RandomBlockSizesGiveFiniteOutput)

@@ -145,3 +145,67 @@ TEST_P (HostTest, StateRestoresParametersInAFreshInstance)
     fresh->setStateInformation (garbage.getData(), (int)garbage.getSize());
     EXPECT_EQ (findParameter (*fresh, "mix")->getCurrentValueAsText(), "40%");
 }
+
+TEST_P (HostTest, PublishesAll31ParametersInOrder)
+{
+    auto plugin = loadPlugin (GetParam());
+    ASSERT_NE (plugin, nullptr);
+    const char* ids[] = {"power",
+                         "host_bypass",
+                         "input_gain",
+                         "output_gain",
+                         "mix",
+                         "safety_limiter",
+                         "control_power",
+                         "control_gain",
+                         "control_locut",
+                         "control_hicut",
+                         "control_drive",
+                         "control_drive_type",
+                         "control_mix",
+                         "control_chop",
+                         "control_release",
+                         "thicken_power",
+                         "thicken_gain",
+                         "thicken_spread",
+                         "thicken_diffuse",
+                         "thicken_tone",
+                         "thicken_width",
+                         "thicken_solo",
+                         "flavour_power",
+                         "flavour_gain",
+                         "flavour_reverb_tail",
+                         "flavour_detune",
+                         "flavour_delay_repeats",
+                         "flavour_delay_repeats_type",
+                         "flavour_delay_blend",
+                         "flavour_tilt",
+                         "flavour_duck"};
+    ASSERT_EQ (plugin->getParameters().size(), 31);
+    for (int i = 0; i < 31; ++i)
+        if (GetParam() == Format::vst3)
+            EXPECT_EQ (tarvolen::host::findParameter (*plugin, ids[i]), plugin->getParameters()[i]) << ids[i];
+}
+
+TEST_P (HostTest, SafetyLimiterHoldsTheOutputAtFullScaleWhateverTheSettings)
+{
+    auto plugin = loadPlugin (GetParam());
+    ASSERT_NE (plugin, nullptr);
+    // Everything up: +24 dB in, full drive, both added sections on and loud, +24 dB out.
+    const std::pair<const char*, const char*> settings[] = {
+        {"input_gain", "@1"},          {"output_gain", "@1"},           {"control_drive", "@1"},
+        {"control_gain", "@1"},        {"thicken_power", "@1"},         {"thicken_gain", "@1"},
+        {"flavour_power", "@1"},       {"flavour_gain", "@1"},          {"flavour_detune", "@1"},
+        {"flavour_delay_blend", "@1"}, {"flavour_delay_repeats", "@1"}, {"control_chop", "@0"},
+    };
+    for (const auto& [id, value] : settings)
+        set (*plugin, id, value);
+
+    plugin->prepareToPlay (48000.0, 512);
+    auto audio = tarvolen::host::makeSignal ("square:110", 2, 48000.0, 1.0);
+    audio->applyGain (2.0f); // full scale
+    tarvolen::host::processInBlocks (*plugin, *audio, 512);
+    EXPECT_TRUE (allFinite (*audio));
+    EXPECT_LE (audio->getMagnitude (0, audio->getNumSamples()), 1.0f);
+    EXPECT_GT (audio->getMagnitude (0, audio->getNumSamples()), 0.5f);
+}

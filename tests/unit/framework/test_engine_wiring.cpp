@@ -68,3 +68,41 @@ TEST (EngineWiring, EveryParameterActsOnTheSound)
         EXPECT_GT (rmsDifference (reference, changed), 1e-3) << c.id << " = " << c.value;
     }
 }
+
+TEST (EngineWiring, EverySectionParameterActsWhileItsSectionIsOn)
+{
+    const std::vector<std::pair<const char*, float>> sectionsOn = {{"thicken_power", 1.0f},
+                                                                   {"flavour_power", 1.0f},
+                                                                   {"flavour_delay_blend", 50.0f},
+                                                                   {"flavour_detune", 50.0f}};
+    const auto reference = render (sectionsOn);
+
+    struct Case
+    {
+        const char* id;
+        float value;
+    };
+    const Case cases[] = {
+        {"thicken_gain", 6.0f},
+        {"thicken_spread", 100.0f},
+        {"thicken_diffuse", 100.0f},
+        {"thicken_tone", 100.0f},
+        {"thicken_width", 0.0f},
+        {"thicken_solo", 1.0f},
+        {"flavour_gain", 6.0f},
+        {"flavour_reverb_tail", 0.0f},
+        {"flavour_detune", 100.0f},
+        {"flavour_delay_repeats", 90.0f},
+        {"flavour_delay_repeats_type", 2.0f},
+        {"flavour_delay_blend", 0.0f},
+        {"flavour_tilt", 100.0f},
+        {"flavour_duck", 100.0f},
+    };
+    for (const auto& c : cases)
+    {
+        auto settings = sectionsOn;
+        settings.push_back ({c.id, c.value});
+        const auto changed = render (settings);
+        EXPECT_GT (rmsDifference (reference, changed), 1e-4) << c.id << " = " << c.value;
+    }
+}
