@@ -50,6 +50,8 @@ void realTimeFactorTable (const Options& options, juce::StringArray& missingNote
     for (const auto setting : {Setting::defaultPreset, Setting::heavy})
         for (const double rate : sampleRates)
         {
+            if (!options.wantsRate (rate) || !options.wantsSetting (settingName (setting)))
+                continue;
             PluginRig rig;
             const auto missing = rig.applySetting (setting);
             if (!missing.isEmpty())
@@ -57,6 +59,8 @@ void realTimeFactorTable (const Options& options, juce::StringArray& missingNote
                                                    missing.joinIntoString (", "));
             for (const int block : hostBlockSizes)
             {
+                if (!options.wantsBlockSize (block))
+                    continue;
                 rig.prepare (rate, block);
                 Throughput t;
                 bool counting = false;
@@ -84,6 +88,8 @@ void realTimeFactorTable (const Options& options, juce::StringArray& missingNote
         for (const int block : hostBlockSizes)
             for (const auto setting : {Setting::defaultPreset, Setting::heavy})
             {
+                if (figures.count ({(int)rate, block, setting}) == 0)
+                    continue;
                 const auto& t = figures[{(int)rate, block, setting}];
                 table.addRow ({rateText (rate), std::to_string (block), settingName (setting),
                                withX (t.cost.realTime.realTimeFactor()),
@@ -92,8 +98,8 @@ void realTimeFactorTable (const Options& options, juce::StringArray& missingNote
                                withX (t.cost.offline.audioThreadRealTimeFactor()),
                                std::to_string (t.allocations), std::to_string (t.cost.realTime.lateBlocks)});
             }
-    const auto& d48 = figures[{48000, 512, Setting::defaultPreset}].cost;
-    const auto& h48 = figures[{48000, 512, Setting::heavy}].cost;
+    const auto d48 = figures[{48000, 512, Setting::defaultPreset}].cost;
+    const auto h48 = figures[{48000, 512, Setting::heavy}].cost;
     table.addNote (
         "default = the embedded default preset; heavy = every section on, reverb tail 5.0 s, drive 100, "
         "delay blend 100, repeats 90");
@@ -526,13 +532,16 @@ void printUsage()
 {
     std::cout
         << "tarvolen-bench [--smoke] [--tables 1,2,...] [--seconds S] [--warm-up S]\n"
-           "               [--worst-case-seconds S]\n"
+           "               [--worst-case-seconds S] [--rates R,..] [--blocks B,..] [--settings "
+           "default,heavy]\n"
            "  --smoke               a few seconds per table (for CI); figures are printed, not judged\n"
            "  --tables              which tables to print (1 speed, 2 worst-case block, 3 convolution,\n"
            "                        4 start-up, 5 memory, 6 allocations); all by default\n"
            "  --seconds             audio measured per configuration of tables 1 and 3 (default 3)\n"
            "  --warm-up             audio run before each of those measurements (default 0.5)\n"
-           "  --worst-case-seconds  length of the worst-case run (default 60)\n";
+           "  --worst-case-seconds  length of the worst-case run (default 60)\n"
+           "  --rates, --blocks, --settings\n"
+           "                        limit table 1 to some configurations (for profiling one of them)\n";
 }
 
 bool parseArguments (int argc, char** argv, Options& options, double& probeRate)
@@ -564,6 +573,17 @@ bool parseArguments (int argc, char** argv, Options& options, double& probeRate)
             std::stringstream list (value());
             for (std::string item; std::getline (list, item, ',');)
                 options.tables.push_back (std::stoi (item));
+        }
+        else if (arg == "--rates" || arg == "--blocks" || arg == "--settings")
+        {
+            std::stringstream list (value());
+            for (std::string item; std::getline (list, item, ',');)
+                if (arg == "--rates")
+                    options.rates.push_back (std::stod (item));
+                else if (arg == "--blocks")
+                    options.blockSizes.push_back (std::stoi (item));
+                else
+                    options.settings.push_back (item);
         }
         else if (arg == "--probe")
             probeRate = std::stod (value());

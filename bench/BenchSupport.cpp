@@ -18,6 +18,26 @@ bool Options::wants (int table) const
     return tables.empty() || std::find (tables.begin(), tables.end(), table) != tables.end();
 }
 
+template <typename T> static bool listAllows (const std::vector<T>& list, const T& value)
+{
+    return list.empty() || std::find (list.begin(), list.end(), value) != list.end();
+}
+
+bool Options::wantsRate (double rate) const
+{
+    return listAllows (rates, rate);
+}
+
+bool Options::wantsBlockSize (int blockSize) const
+{
+    return listAllows (blockSizes, blockSize);
+}
+
+bool Options::wantsSetting (const std::string& name) const
+{
+    return listAllows (settings, name);
+}
+
 //==============================================================================================================
 namespace
 {

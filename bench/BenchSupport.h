@@ -21,8 +21,14 @@ struct Options
     double warmUpSeconds = 0.5;  // audio run before a throughput measurement starts
     double measureSeconds = 3.0; // audio measured per throughput configuration
     double worstCaseSeconds = 60.0;
-    std::vector<int> tables; // empty: all six
+    std::vector<int> tables;           // empty: all six
+    std::vector<double> rates;         // table 1: empty for all
+    std::vector<int> blockSizes;       // table 1: empty for all
+    std::vector<std::string> settings; // table 1: empty for both
     bool wants (int table) const;
+    bool wantsRate (double rate) const;
+    bool wantsBlockSize (int blockSize) const;
+    bool wantsSetting (const std::string& name) const;
 };
 
 //==============================================================================================================

@@ -17,9 +17,12 @@ std::function<juce::String (float, int)> hertz()
 {
     return [] (float value, int)
     {
-        if (value >= 1000.0f)
+        // A value typed as a whole number comes back from the parameter's normalised position a hair below
+        // itself (100 as 99.99999, 1000 as 999.9999); a margin far below a hertz keeps it showing as typed.
+        const float shown = value + 0.005f;
+        if (shown >= 1000.0f)
             return juce::String (value / 1000.0f, 1) + "khz";
-        return juce::String ((long long)value) + "hz"; // truncated toward zero
+        return juce::String ((long long)shown) + "hz"; // truncated toward zero
     };
 }
 

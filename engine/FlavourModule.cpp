@@ -180,6 +180,17 @@ FlavourModule::~FlavourModule()
     postedLoad->clear();
 }
 
+namespace
+{
+/** Copies a channel, with samples that are not finite replaced by silence: one bad sample must not poison
+    the reverb's convolution (which would carry it for the response's whole length). */
+void copyFinite (float* dest, const float* src, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        dest[i] = std::isfinite (src[i]) ? src[i] : 0.0f;
+}
+} // namespace
+
 void FlavourModule::runStage (quendrix::MixableEffectBase& stage, juce::AudioBuffer<float>& buffer)
 {
     stage.process (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples());
@@ -347,8 +358,8 @@ void FlavourModule::process (juce::AudioBuffer<float>& buffer)
     delayBuffer.setSize (channels, samples, false, false, true);
     for (int c = 0; c < channels; ++c)
     {
-        reverbBuffer.copyFrom (c, 0, buffer, c, 0, samples);
-        delayBuffer.copyFrom (c, 0, buffer, c, 0, samples);
+        copyFinite (reverbBuffer.getWritePointer (c), buffer.getReadPointer (c), samples);
+        delayBuffer.copyFrom (c, 0, reverbBuffer, c, 0, samples);
     }
 
     runStage (convolver, reverbBuffer);

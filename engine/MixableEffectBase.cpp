@@ -1,6 +1,7 @@
 #include "engine/MixableEffectBase.h"
 
 #include <cmath>
+#include <limits>
 
 namespace quendrix
 {
@@ -40,8 +41,15 @@ void MixableEffectBase::prepare (double newSampleRate, int numChannels, int maxi
 
     mixRamps.resize ((size_t)numChannels);
 
+    // A rate that is not a usable number (NaN, infinite, 0 or below) gives ramps without steps instead of
+    // converting a NaN or an out-of-range length to int.
+    const double rampSamples = std::floor (newSampleRate * rampTimeSeconds);
+    const int rampLength = rampSamples >= 1.0 && rampSamples < (double)std::numeric_limits<int>::max()
+                               ? (int)rampSamples
+                               : 0;
+
     for (auto& ramp : mixRamps)
-        ramp.reset ((int)std::floor (newSampleRate * rampTimeSeconds));
+        ramp.reset (rampLength);
 
     sampleRate = newSampleRate;
     preparedChannels = numChannels;

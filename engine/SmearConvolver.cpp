@@ -62,7 +62,15 @@ void SmearConvolver::process (juce::AudioBuffer<float>& buffer)
 
     inputCopy.setSize (channels, samples, false, false, true);
     for (int c = 0; c < channels; ++c)
+    {
+        // A sample that is not finite would stay in the convolution for the burst's whole length: it is
+        // replaced by silence before the convolution sees it.
+        float* data = buffer.getWritePointer (c);
+        for (int j = 0; j < samples; ++j)
+            if (!std::isfinite (data[j]))
+                data[j] = 0.0f;
         inputCopy.copyFrom (c, 0, buffer, c, 0, samples);
+    }
 
     convolver.process (buffer.getArrayOfWritePointers(), channels, samples);
 

@@ -205,7 +205,10 @@ void ParameterManager::setLinkedAmount (LinkedParameterGroup& group, float amoun
 
     // The audio thread never edits the state tree: the amount goes in before the state is next written.
     if (valueTreeState != nullptr && !isAudioThread() && isMessageThreadOrNone())
+    {
+        const juce::ScopedLock sl (stateLock);
         valueTreeState->state.setProperty (amountPropertyOf (group), (double)amount, nullptr);
+    }
 
     group.amount = amount;
     group.amountStored = true;
@@ -220,6 +223,8 @@ void ParameterManager::writeLinkedAmounts (juce::ValueTree& root)
 
 void ParameterManager::readLinkedAmounts()
 {
+    const juce::ScopedLock sl (stateLock);
+
     if (valueTreeState == nullptr)
         return;
 

@@ -309,6 +309,12 @@ private:
     juce::StringArray changedIds;
     ParameterIdQueue otherThreadQueue;
     juce::CriticalSection otherThreadWriteLock;
+
+    /** Held by every operation that reads, edits, copies or replaces the state tree, so that a host thread
+       saving or restoring never overlaps a preset save or load on the message thread (the message thread's
+       refresh edits the live tree, which a copy on another thread would read half changed). Never taken on
+       the audio thread. */
+    juce::CriticalSection stateLock;
     ParameterIdQueue audioThreadQueue;
     std::map<juce::String, ParamData> paramData;
     std::map<juce::String, ListenerGroup> listenerGroups;

@@ -76,6 +76,8 @@ struct ScopedFlag
 //==================================================================================================================
 void ParameterManager::writeHiddenParameters()
 {
+    const juce::ScopedLock sl (stateLock);
+
     if (valueTreeState != nullptr)
         writeHiddenParameters (valueTreeState->state);
 }
@@ -108,6 +110,8 @@ void ParameterManager::writeHiddenParameters (juce::ValueTree& root)
 
 void ParameterManager::writeLfoAssignments()
 {
+    const juce::ScopedLock sl (stateLock);
+
     if (valueTreeState != nullptr)
         writeLfoAssignments (valueTreeState->state);
 }
@@ -142,6 +146,8 @@ void ParameterManager::writeLfoAssignments (juce::ValueTree& root)
 
 void ParameterManager::readLfoAssignments()
 {
+    const juce::ScopedLock sl (stateLock);
+
     if (valueTreeState == nullptr)
         return;
 
@@ -164,6 +170,8 @@ void ParameterManager::appendTree (const juce::ValueTree& tree, juce::MemoryBloc
 
 void ParameterManager::getStateAsBinary (juce::MemoryBlock& destination)
 {
+    const juce::ScopedLock sl (stateLock);
+
     if (valueTreeState == nullptr)
         return;
 
@@ -233,6 +241,8 @@ void ParameterManager::prepareLoadedTree (juce::ValueTree& tree)
 
 bool ParameterManager::replaceStateFromBinary (const void* data, int size)
 {
+    const juce::ScopedLock sl (stateLock);
+
     if (valueTreeState == nullptr || data == nullptr || size <= 0)
         return false;
 
@@ -255,6 +265,8 @@ bool ParameterManager::replaceStateFromBinary (const void* data, int size)
 
 bool ParameterManager::setStateFromBinary (const void* data, int size)
 {
+    const juce::ScopedLock sl (stateLock);
+
     {
         const ScopedFlag restoring (restoringState);
 

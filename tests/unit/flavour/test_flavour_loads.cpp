@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <atomic>
 #include <thread>
 
 using namespace sectiontest;
@@ -179,4 +180,41 @@ TEST (FlavourLoads, AudioThreadDoesNotAllocateToPostALoadOrSwapIt)
             allocations = audio_thread_allocations::stop();
         });
     EXPECT_EQ (allocations, 0) << "swapping";
+}
+
+TEST (FlavourLoads, TailChangesWhileAudioRunsEndOnTheLastSelection)
+{
+    // The audio thread keeps processing and changing the tail while the message thread delivers the loads.
+    auto m = preparedModule();
+    std::atomic<bool> done{false};
+    std::atomic<int> lastSelected{-1};
+
+    std::thread audio (
+        [&]
+        {
+            Stereo block (256);
+            juce::Random random (5);
+            for (int b = 0; b < 600; ++b)
+            {
+                block.left = noise (256, 0.2f, b);
+                block.right = block.left;
+                float* channels[2]{block.left.data(), block.right.data()};
+                m->process (channels, 2, 256);
+                if (b % 25 == 0)
+                {
+                    const int index = random.nextInt (FlavourModule::numReverbTails);
+                    m->setReverbTail (index, false);
+                    lastSelected = index;
+                }
+                if (!allFinite (block.left))
+                    lastSelected = -100;
+            }
+            done = true;
+        });
+
+    pumpMessagesUntil ([&] { return done.load(); }, 60000);
+    audio.join();
+    ASSERT_GE (lastSelected.load(), 0) << "non-finite output";
+
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return m->getLoadedIr() == lastSelected.load(); }));
 }

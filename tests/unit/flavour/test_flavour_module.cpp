@@ -544,3 +544,34 @@ TEST (FlavourModule, PreparingAgainAtTheSameRateReusesTheBank)
     m->prepare (96000.0, 2, 512);
     EXPECT_EQ (m->getLoadedIrLength(), ImpulseResponseBank::entryLength (4, 96000.0));
 }
+
+TEST (FlavourModule, NonFiniteInputSamplesDoNotSilenceTheSends)
+{
+    // A block holding NaN and infinity must not take the reverb and the delay out for the length of their
+    // memories: a moment later both sends are back.
+    const double sr = 48000.0;
+    const int n = (int)(0.5 * sr);
+    for (const auto& settings : {reverbOnly(), delayOnly()})
+    {
+        auto m = makeModule (settings, sr);
+        Stereo in (n);
+        in.left = noise (n, 0.25f, 61);
+        in.right = noise (n, 0.25f, 62);
+
+        Stereo before = in;
+        run (*m, before);
+        const double steady = rms (wetOf (before, in).left, n / 2, n);
+
+        Stereo bad = in;
+        bad.left[100] = std::numeric_limits<float>::quiet_NaN();
+        bad.right[200] = std::numeric_limits<float>::infinity();
+        bad.left[300] = -std::numeric_limits<float>::infinity();
+        run (*m, bad);
+
+        const auto wet = wetOf (bad, in);
+        EXPECT_TRUE (allFinite (Signal (wet.left.begin() + 512, wet.left.end())));
+        EXPECT_TRUE (allFinite (Signal (wet.right.begin() + 512, wet.right.end())));
+        EXPECT_GT (rms (wet.left, (int)(0.3 * sr), n), 0.5 * steady)
+            << (settings.detune > 0.0f ? "reverb" : "delay");
+    }
+}

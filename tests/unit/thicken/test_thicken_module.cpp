@@ -343,3 +343,25 @@ TEST (ThickenModule, ReadoutIndicesOutsideTheChannelsReadZero)
     EXPECT_EQ (m->getLevel (2), 0.0f);
     EXPECT_EQ (m->getLevel (-3), 0.0f);
 }
+
+TEST (ThickenModule, NonFiniteInputSamplesDoNotSilenceTheSmear)
+{
+    const double sr = 48000.0;
+    auto s = plain();
+    s.diffuse = 100.0f;
+    auto m = makeModule (s, sr);
+
+    const int n = (int)(0.8 * sr);
+    Stereo in (n);
+    in.left = noise (n, 0.3f, 71);
+    in.right = noise (n, 0.3f, 72);
+    in.left[50] = std::numeric_limits<float>::quiet_NaN();
+    in.right[60] = std::numeric_limits<float>::infinity();
+    Stereo out = in;
+    run (*m, out);
+
+    // The blocks after the bad one are finite, and the smear carries on.
+    EXPECT_TRUE (allFinite (Signal (out.left.begin() + 512, out.left.end())));
+    EXPECT_TRUE (allFinite (Signal (out.right.begin() + 512, out.right.end())));
+    EXPECT_GT (rms (out.left, (int)(0.3 * sr), n), 0.1 * rms (in.left, (int)(0.3 * sr), n));
+}

@@ -1,0 +1,233 @@
+#include "FuzzSupport.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace juce
+{
+// The platform's message dispatch step (JUCE has no public way to run the loop briefly without modal loops).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace fuzzsupport
+{
+namespace
+{
+juce::File& privateFolder()
+{
+    static juce::File folder;
+    return folder;
+}
+} // namespace
+
+void initialiseOnce()
+{
+    static bool initialised = false;
+
+    if (initialised)
+        return;
+
+    initialised = true;
+
+    // A fresh folder per process: parallel fuzzing jobs never share preset folders.
+    char pattern[] = "/tmp/tarvolen-fuzz-XXXXXX";
+
+    if (const char* made = ::mkdtemp (pattern))
+    {
+        privateFolder() = juce::File (juce::String (made));
+        ::setenv ("XDG_DATA_HOME", made, 1);
+        ::setenv ("HOME", made, 1);
+        std::atexit ([] { privateFolder().deleteRecursively (false); });
+    }
+
+    // Lives to the end of the process, as it does in a host.
+    static auto* juceRunning = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (juceRunning);
+}
+
+juce::File dataFolder()
+{
+    return privateFolder();
+}
+
+std::unique_ptr<juce::AudioProcessor> createProcessor()
+{
+    std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+    FUZZ_CHECK (processor != nullptr, "createPluginFilter gave no processor");
+    return processor;
+}
+
+void dispatchPendingMessages()
+{
+    for (int i = 0; i < 64 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+}
+
+//==================================================================================================================
+AudioThread::AudioThread() : thread ([this] { loop(); }) {}
+
+AudioThread::~AudioThread()
+{
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        quit = true;
+    }
+
+    wake.notify_all();
+    thread.join();
+}
+
+void AudioThread::run (const std::function<void()>& job)
+{
+    std::unique_lock<std::mutex> lock (mutex);
+    pending = &job;
+    done = false;
+    wake.notify_all();
+    wake.wait (lock, [this] { return done; });
+}
+
+void AudioThread::loop()
+{
+    std::unique_lock<std::mutex> lock (mutex);
+
+    for (;;)
+    {
+        wake.wait (lock, [this] { return quit || pending != nullptr; });
+
+        if (pending == nullptr)
+            return;
+
+        const auto* job = pending;
+        lock.unlock();
+        (*job)();
+        lock.lock();
+        pending = nullptr;
+        done = true;
+        wake.notify_all();
+    }
+}
+
+//==================================================================================================================
+juce::MemoryBlock saveState (juce::AudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+void restoreState (juce::AudioProcessor& processor, const juce::MemoryBlock& state)
+{
+    processor.setStateInformation (state.getData(), (int)state.getSize());
+}
+
+void checkParameters (juce::AudioProcessor& processor)
+{
+    for (auto* parameter : processor.getParameters())
+    {
+        const auto value = parameter->getValue();
+        FUZZ_CHECK (std::isfinite (value) && value >= 0.0f && value <= 1.0f, "parameter %s holds %g",
+                    parameter->getName (64).toRawUTF8(), (double)value);
+    }
+}
+
+long firstNonFinite (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
+{
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const auto* samples = buffer.getReadPointer (ch);
+
+        for (int i = 0; i < numSamples; ++i)
+            if (!std::isfinite (samples[i]))
+                return (long)ch * numSamples + i;
+    }
+
+    return -1;
+}
+
+float peakMagnitude (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
+{
+    float peak = 0.0f;
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const auto* samples = buffer.getReadPointer (ch);
+
+        for (int i = 0; i < numSamples; ++i)
+            peak = std::max (peak, std::abs (samples[i]));
+    }
+
+    return peak;
+}
+
+//==================================================================================================================
+namespace
+{
+std::uint32_t hash (std::uint32_t x) noexcept
+{
+    x ^= x >> 16;
+    x *= 0x7feb352dU;
+    x ^= x >> 15;
+    x *= 0x846ca68bU;
+    x ^= x >> 16;
+    return x;
+}
+
+float sampleOf (const SignalSpec& spec, std::uint64_t n, int channel) noexcept
+{
+    const auto period = std::max<std::uint32_t> (2, spec.period);
+    const auto phase = (std::uint32_t) (n % period);
+    const auto noise =
+        hash (spec.seed * 0x9e3779b9U + (std::uint32_t)n * 2654435761U + (std::uint32_t)channel);
+    const float unit = (float)(noise >> 8) / (float)(1u << 23) - 1.0f; // -1 .. 1
+
+    switch (spec.kind)
+    {
+    case SignalKind::silence:
+        return 0.0f;
+    case SignalKind::fullScaleSquare:
+        return phase < period / 2 ? 1.0f : -1.0f;
+    case SignalKind::sine:
+        return spec.amplitude * (float)std::sin (2.0 * juce::MathConstants<double>::pi * phase / period);
+    case SignalKind::noise:
+        return spec.amplitude * unit;
+    case SignalKind::nanBurst:
+        return (noise & 7) == 0 ? std::numeric_limits<float>::quiet_NaN() : spec.amplitude * unit;
+    case SignalKind::infinities:
+        return (noise & 3) == 0 ? ((noise & 4) ? 1.0f : -1.0f) * std::numeric_limits<float>::infinity()
+                                : spec.amplitude * unit;
+    case SignalKind::denormals:
+        return ((noise & 1) ? 1.0f : -1.0f) * std::numeric_limits<float>::denorm_min() *
+               (float)(1 + (noise & 255));
+    case SignalKind::hugeValues:
+        return ((noise & 1) ? 1.0f : -1.0f) * std::numeric_limits<float>::max() * (float)((noise >> 1) & 1);
+    case SignalKind::rawBits:
+    {
+        float value;
+        std::memcpy (&value, &noise, sizeof (value));
+        return value;
+    }
+    case SignalKind::impulses:
+        return phase == 0 ? spec.amplitude : 0.0f;
+    case SignalKind::numKinds:
+    default:
+        return 0.0f;
+    }
+}
+} // namespace
+
+void fillSignal (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, const SignalSpec& spec,
+                 std::uint64_t position)
+{
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* samples = buffer.getWritePointer (ch);
+
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = sampleOf (spec, position + (std::uint64_t)i, ch);
+    }
+}
+} // namespace fuzzsupport

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+/** Stops the process when a property of the plug-in does not hold, so that the fuzzer keeps the input. */
+#define FUZZ_CHECK(condition, ...)                                                                           \
+    do                                                                                                       \
+    {                                                                                                        \
+        if (!(condition))                                                                                    \
+        {                                                                                                    \
+            std::fprintf (stderr, "FUZZ_CHECK failed at %s:%d: %s\n  ", __FILE__, __LINE__, #condition);     \
+            std::fprintf (stderr, __VA_ARGS__);                                                              \
+            std::fprintf (stderr, "\n");                                                                     \
+            std::abort();                                                                                    \
+        }                                                                                                    \
+    } while (false)
+
+namespace fuzzsupport
+{
+/** Once per process: points the plug-in's data folder (and so its preset folders) at a private temporary
+    folder, so that no run reads or writes the user's presets, and starts JUCE with its message manager on the
+    calling thread, which then plays the host's message thread. */
+void initialiseOnce();
+
+/** The private data folder set up by initialiseOnce. */
+juce::File dataFolder();
+
+/** A processor made the way a host makes one. */
+std::unique_ptr<juce::AudioProcessor> createProcessor();
+
+/** Delivers the messages already waiting on the message thread. */
+void dispatchPendingMessages();
+
+/** A second thread that runs one job at a time and is waited for: the host's audio thread. */
+class AudioThread
+{
+public:
+    AudioThread();
+    ~AudioThread();
+
+    /** Runs the job on the audio thread and returns when it has finished. */
+    void run (const std::function<void()>& job);
+
+private:
+    void loop();
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    const std::function<void()>* pending = nullptr;
+    bool done = false;
+    bool quit = false;
+    std::thread thread;
+};
+
+/** The host state blob of the processor. */
+juce::MemoryBlock saveState (juce::AudioProcessor& processor);
+
+void restoreState (juce::AudioProcessor& processor, const juce::MemoryBlock& state);
+
+/** Aborts unless every host parameter's normalised value is a finite number within 0 to 1. */
+void checkParameters (juce::AudioProcessor& processor);
+
+/** The first sample of the buffer's first numChannels channels that is not finite, as channel * n + index,
+    or -1 when all are finite. */
+long firstNonFinite (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
+
+/** The largest magnitude among the first numChannels channels and numSamples samples. */
+float peakMagnitude (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
+
+/** A host-like test signal: the fuzzer chooses the kind and its parameters. */
+enum class SignalKind : std::uint8_t
+{
+    silence,
+    fullScaleSquare, // exactly +1 and -1
+    sine,
+    noise,
+    nanBurst,
+    infinities,
+    denormals,
+    hugeValues,
+    rawBits, // arbitrary 32-bit patterns
+    impulses,
+    numKinds
+};
+
+struct SignalSpec
+{
+    SignalKind kind = SignalKind::silence;
+    float amplitude = 1.0f;
+    std::uint32_t period = 64; // samples, at least 2
+    std::uint32_t seed = 1;
+};
+
+/** Fills channels [0, numChannels) of the buffer with numSamples samples of the signal; position counts the
+    samples already produced, so consecutive blocks continue the waveform. */
+void fillSignal (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, const SignalSpec& spec,
+                 std::uint64_t position);
+} // namespace fuzzsupport
