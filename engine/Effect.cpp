@@ -69,6 +69,7 @@ void Effect::setControlLoCut (float hz)
 void Effect::setControlHiCut (float hz)
 {
     controlModule.setHiCut (hz);
+    thickenModule.setHiCut (hz);
 }
 void Effect::setControlDrive (float percent)
 {
@@ -169,14 +170,27 @@ float Effect::getLevel (int type, int index) const
 {
     if (index < 0 || index > 1)
         return 0.0f;
-    if (type == 4)
+
+    switch (type)
+    {
+    case 1:
+        return controlModule.getLevel (index);
+    case 2:
+        return thickenModule.getLevel (index);
+    case 3:
+        return flavourModule.getLevel (index);
+    case 4:
         return outputPeaks[index].load (std::memory_order_relaxed);
-    return 0.0f;
+    default:
+        return 0.0f;
+    }
 }
 
-float Effect::getGainReduction (int) const
+float Effect::getGainReduction (int which) const
 {
-    return 0.0f;
+    if (which == 0)
+        return controlModule.getGainReduction();
+    return which == 1 ? flavourModule.getGainReduction() : 0.0f;
 }
 
 void Effect::prepare (const juce::dsp::ProcessSpec& spec)

@@ -106,3 +106,34 @@ TEST (EngineWiring, EverySectionParameterActsWhileItsSectionIsOn)
         EXPECT_GT (rmsDifference (reference, changed), 1e-4) << c.id << " = " << c.value;
     }
 }
+
+TEST (EngineWiring, ReadoutsReportEverySectionAndBothGainReductions)
+{
+    quendrix::QuendrixAudioProcessor processor;
+    auto& manager = *processor.getParameterManager();
+    manager.setParameterValue ("thicken_power", 1.0f);
+    manager.setParameterValue ("flavour_power", 1.0f);
+    manager.setParameterValue ("control_chop", 100.0f);
+    manager.setParameterValue ("flavour_duck", 100.0f);
+    manager.setParameterValue ("flavour_detune", 100.0f);
+
+    processor.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    juce::Random random (4);
+    for (int block = 0; block < 50; ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample (ch, i, 0.8f * (random.nextFloat() * 2.0f - 1.0f));
+        processor.processBlock (buffer, midi);
+    }
+
+    for (int index = 0; index < 8; ++index)
+        EXPECT_GT (processor.getMeterLevel (index), 0.01f) << "meter " << index;
+    EXPECT_GT (processor.getGainReduction (0), 0.0f);
+    EXPECT_GT (processor.getGainReduction (1), 0.0f);
+    EXPECT_EQ (processor.getGainReduction (2), 0.0f);
+    EXPECT_EQ (processor.getEffect().getLevel (1, 2), 0.0f);
+    EXPECT_EQ (processor.getEffect().getLevel (5, 0), 0.0f);
+}
