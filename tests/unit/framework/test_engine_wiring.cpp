@@ -131,8 +131,8 @@ TEST (EngineWiring, ReadoutsReportEverySectionAndBothGainReductions)
 
     for (int index = 0; index < 8; ++index)
         EXPECT_GT (processor.getMeterLevel (index), 0.01f) << "meter " << index;
-    EXPECT_GT (processor.getGainReduction (0), 0.0f);
-    EXPECT_GT (processor.getGainReduction (1), 0.0f);
+    EXPECT_LT (processor.getGainReduction (0), -1.0f); // reductions read in dB below 0
+    EXPECT_LT (processor.getGainReduction (1), -1.0f);
     EXPECT_EQ (processor.getGainReduction (2), 0.0f);
     EXPECT_EQ (processor.getEffect().getLevel (1, 2), 0.0f);
     EXPECT_EQ (processor.getEffect().getLevel (5, 0), 0.0f);
