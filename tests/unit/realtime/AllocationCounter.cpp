@@ -4,6 +4,7 @@
 #include "AllocationCounter.h"
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <new>
 
@@ -15,7 +16,11 @@ std::atomic<long> counted{0};
 void noteAllocation() noexcept
 {
     if (watching)
+    {
         counted.fetch_add (1, std::memory_order_relaxed);
+        if (std::getenv ("TARVOLEN_TRAP_ALLOCATIONS") != nullptr)
+            std::raise (SIGTRAP); // stop in a debugger at the allocation
+    }
 }
 } // namespace
 

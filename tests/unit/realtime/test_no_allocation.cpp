@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 TEST (AudioThread, ProcessBlockDoesNotAllocateInSteadyState)
 {
     struct Case
@@ -17,6 +19,16 @@ TEST (AudioThread, ProcessBlockDoesNotAllocateInSteadyState)
     for (const auto& c : cases)
     {
         quendrix::QuendrixAudioProcessor processor;
+        // Every section on and busy.
+        auto& manager = *processor.getParameterManager();
+        for (const auto& [id, value] : {std::pair{"thicken_power", 1.0f},
+                                        {"flavour_power", 1.0f},
+                                        {"flavour_delay_blend", 100.0f},
+                                        {"flavour_detune", 100.0f},
+                                        {"flavour_delay_repeats", 90.0f},
+                                        {"control_drive", 100.0f},
+                                        {"thicken_diffuse", 100.0f}})
+            manager.setParameterValue (id, value);
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (c.inputs));
         layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (c.outputs));
@@ -42,10 +54,32 @@ TEST (AudioThread, ProcessBlockDoesNotAllocateInSteadyState)
             }
         };
 
-        runBlocks (4); // the first blocks run every parameter handler
-        allocation_counter::start();
-        runBlocks (300);
-        EXPECT_EQ (allocation_counter::stop(), 0) << c.rate << " Hz, " << c.maxBlock << " samples";
+        // The audio thread is not the message thread, as in a host: work that belongs on the message thread
+        // is posted there, not done in the audio callback.
+        auto onAudioThread = [] (auto&& work)
+        {
+            long count = 0;
+            std::thread audio (
+                [&]
+                {
+                    allocation_counter::start();
+                    work();
+                    count = allocation_counter::stop();
+                });
+            audio.join();
+            return count;
+        };
+
+        onAudioThread ([&] { runBlocks (4); }); // the first blocks run every parameter handler
+        long allocations = onAudioThread ([&] { runBlocks (300); });
+
+        // Parameter moves (made here as the message thread would), then their handlers on the audio thread,
+        // including a new reverb tail and delay pattern.
+        manager.setParameterValue ("flavour_reverb_tail", 7.0f);
+        manager.setParameterValue ("flavour_delay_repeats_type", 2.0f);
+        manager.setParameterValue ("control_hicut", 5000.0f);
+        allocations += onAudioThread ([&] { runBlocks (100); });
+        EXPECT_EQ (allocations, 0) << c.rate << " Hz, " << c.maxBlock << " samples";
     }
 }
 
