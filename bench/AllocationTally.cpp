@@ -5,8 +5,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <execinfo.h>
+#include <unistd.h>
 #include <cstddef>
 #include <cstdlib>
+#include <algorithm>
 #include <new>
 
 extern "C"
@@ -27,16 +31,45 @@ constexpr int numScopes = 3;
 std::atomic<std::int64_t> newCounts[numScopes];
 std::atomic<std::int64_t> mallocCounts[numScopes];
 
+constexpr int maxTraces = 12;
+constexpr int maxFrames = 28;
+std::atomic<bool> tracing{false};
+std::atomic<int> tracesTaken{0};
+void* traceFrames[maxTraces][maxFrames];
+int traceDepths[maxTraces];
+const char* traceKinds[maxTraces];
+
+void takeTrace (const char* kind) noexcept
+{
+    const int index = tracesTaken.fetch_add (1, std::memory_order_relaxed);
+    if (index >= maxTraces)
+        return;
+    // Unwinding may allocate the first time (it loads its library): not counted.
+    const int scope = currentScope;
+    currentScope = 0;
+    traceDepths[index] = backtrace (traceFrames[index], maxFrames);
+    traceKinds[index] = kind;
+    currentScope = scope;
+}
+
 inline void noteNew() noexcept
 {
     if (const int scope = currentScope; scope != 0)
+    {
         newCounts[scope].fetch_add (1, std::memory_order_relaxed);
+        if (scope == 1 && tracing.load (std::memory_order_relaxed))
+            takeTrace ("operator new");
+    }
 }
 
 inline void noteMalloc() noexcept
 {
     if (const int scope = currentScope; scope != 0)
+    {
         mallocCounts[scope].fetch_add (1, std::memory_order_relaxed);
+        if (scope == 1 && tracing.load (std::memory_order_relaxed))
+            takeTrace ("malloc family");
+    }
 }
 
 void* allocateForNew (std::size_t size)
@@ -84,6 +117,27 @@ void resetAll() noexcept
         newCounts[i].store (0, std::memory_order_relaxed);
         mallocCounts[i].store (0, std::memory_order_relaxed);
     }
+}
+
+void traceAllocations (bool shouldTrace) noexcept
+{
+    tracing.store (shouldTrace);
+}
+
+void printTraces()
+{
+    const int taken = std::min (tracesTaken.load(), maxTraces);
+    std::fflush (stdout);
+    for (int i = 0; i < taken; ++i)
+    {
+        std::printf ("\n  allocation %d in the plug-in's callback (%s):\n", i + 1, traceKinds[i]);
+        std::fflush (stdout);
+        backtrace_symbols_fd (traceFrames[i], traceDepths[i], STDOUT_FILENO);
+    }
+    if (tracesTaken.load() > maxTraces)
+        std::printf ("  (%d more not recorded)\n", tracesTaken.load() - maxTraces);
+    std::fflush (stdout);
+    tracesTaken.store (0);
 }
 
 bool seesMalloc() noexcept

@@ -33,6 +33,13 @@ void resetAll() noexcept;
 /** True when malloc-family calls are being seen (the replacement is in effect). */
 bool seesMalloc() noexcept;
 
+/** Records the call stack of the first few allocations made inside the plug-in's callback (a diagnostic:
+    taking a stack costs time, so only when asked for). */
+void traceAllocations (bool shouldTrace) noexcept;
+
+/** Prints the recorded call stacks to standard output and forgets them. */
+void printTraces();
+
 class ScopedWatch
 {
 public:

@@ -135,6 +135,7 @@ void worstCaseTables (const Options& options, juce::StringArray& missingNotes)
         missingNotes.addIfNotAlreadyThere ("heavy setting: no parameter " + missing.joinIntoString (", "));
     rig.prepare (rate, block);
 
+    allocation_tally::traceAllocations (options.traceAllocations);
     allocation_tally::resetAll();
     rig.automateForCurrentBlock();
     const long firstFaultsBefore = threadMinorFaults();
@@ -182,6 +183,7 @@ void worstCaseTables (const Options& options, juce::StringArray& missingNotes)
     const double processCpu = processCpuSeconds() - process0 - ((threadCpuSeconds() - thread0) - inBlocks);
     const auto plugin = allocation_tally::read (allocation_tally::Scope::plugin);
     const auto host = allocation_tally::read (allocation_tally::Scope::host);
+    allocation_tally::traceAllocations (false);
 
     std::sort (times.begin(), times.end());
     std::sort (settledTimes.begin(), settledTimes.end());
@@ -258,7 +260,11 @@ void worstCaseTables (const Options& options, juce::StringArray& missingNotes)
             "host automation calls: setValueNotifyingHost on the audio thread before each block, as a "
             "host sends automation; counted apart from the plug-in's callback");
         table.addNote ("target: zero in the plug-in after the first block: " + verdict (plugin.total() == 0));
+        if (!options.traceAllocations && (plugin.total() > 0 || firstPlugin.total() > 0))
+            table.addNote ("run with --trace-allocations --tables 6 to see where they happen");
         table.print();
+        if (options.traceAllocations)
+            allocation_tally::printTraces();
     }
 }
 
@@ -540,6 +546,8 @@ void printUsage()
            "  --seconds             audio measured per configuration of tables 1 and 3 (default 3)\n"
            "  --warm-up             audio run before each of those measurements (default 0.5)\n"
            "  --worst-case-seconds  length of the worst-case run (default 60)\n"
+           "  --trace-allocations   print the call stacks of the worst-case run's first allocations in the\n"
+           "                        plug-in's callback (names need the program's exported symbols)\n"
            "  --rates, --blocks, --settings\n"
            "                        limit table 1 to some configurations (for profiling one of them)\n";
 }
@@ -585,6 +593,8 @@ bool parseArguments (int argc, char** argv, Options& options, double& probeRate)
                 else
                     options.settings.push_back (item);
         }
+        else if (arg == "--trace-allocations")
+            options.traceAllocations = true;
         else if (arg == "--probe")
             probeRate = std::stod (value());
         else if (arg == "--help" || arg == "-h")

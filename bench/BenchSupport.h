@@ -21,6 +21,7 @@ struct Options
     double warmUpSeconds = 0.5;  // audio run before a throughput measurement starts
     double measureSeconds = 3.0; // audio measured per throughput configuration
     double worstCaseSeconds = 60.0;
+    bool traceAllocations = false;     // print where the plug-in's callback allocated
     std::vector<int> tables;           // empty: all six
     std::vector<double> rates;         // table 1: empty for all
     std::vector<int> blockSizes;       // table 1: empty for all
