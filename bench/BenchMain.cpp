@@ -98,8 +98,6 @@ void realTimeFactorTable (const Options& options, juce::StringArray& missingNote
                                withX (t.cost.offline.audioThreadRealTimeFactor()),
                                std::to_string (t.allocations), std::to_string (t.cost.realTime.lateBlocks)});
             }
-    const auto d48 = figures[{48000, 512, Setting::defaultPreset}].cost;
-    const auto h48 = figures[{48000, 512, Setting::heavy}].cost;
     table.addNote (
         "default = the embedded default preset; heavy = every section on, reverb tail 5.0 s, drive 100, "
         "delay blend 100, repeats 90");
@@ -109,15 +107,21 @@ void realTimeFactorTable (const Options& options, juce::StringArray& missingNote
     table.addNote (
         "allocations: in the plug-in's audio callback during both measured stretches; late blocks: "
         "blocks that ended after the next was due");
-    const auto target = [&] (const char* what, const CpuCost& real, const CpuCost& offline, double wanted)
+    const auto target = [&] (Setting setting, double wanted)
     {
+        const auto found = figures.find ({48000, 512, setting});
+        if (found == figures.end())
+            return;
+        const auto& real = found->second.cost.realTime;
+        const auto& offline = found->second.cost.offline;
+        const char* what = settingName (setting);
         table.addNote (std::string ("target, ") + what + ", 48 kHz, 512: at least " + withX (wanted) +
                        " on all threads: real time " + withX (real.realTimeFactor()) + ", offline " +
                        withX (offline.realTimeFactor()) + ": " +
                        verdict (real.realTimeFactor() >= wanted && offline.realTimeFactor() >= wanted));
     };
-    target ("heavy", h48.realTime, h48.offline, 25.0);
-    target ("default", d48.realTime, d48.offline, 40.0);
+    target (Setting::heavy, 25.0);
+    target (Setting::defaultPreset, 40.0);
     table.print();
 }
 
