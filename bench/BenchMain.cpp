@@ -491,8 +491,59 @@ void printHeader (const Options& options, const juce::String& hostScheduling)
               << std::endl;
 }
 
+/** Runs tables 2 and 6 in a fresh process, as a host's first instance runs: memory recycled from the tables
+    before would hide the first touches of the plug-in's buffers. Passes the child's output through. */
+void worstCaseInFreshProcess (const Options& options)
+{
+    juce::StringArray args;
+    args.add (juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName());
+    if (options.smoke)
+        args.add ("--smoke");
+    args.add ("--worst-case-only");
+    args.add ("--tables");
+    args.add (options.wants (2) && options.wants (6) ? "2,6" : options.wants (2) ? "2" : "6");
+    args.add ("--worst-case-seconds");
+    args.add (juce::String (options.worstCaseSeconds));
+    if (options.traceAllocations)
+        args.add ("--trace-allocations");
+
+    juce::ChildProcess child;
+    if (!child.start (args, juce::ChildProcess::wantStdOut))
+    {
+        std::cout << "\n2. and 6.: could not start a fresh process for the worst-case run\n";
+        return;
+    }
+    // Relay as it comes: the run takes a minute.
+    char chunk[4096];
+    for (;;)
+    {
+        const int got = child.readProcessOutput (chunk, (int)sizeof (chunk));
+        if (got <= 0)
+        {
+            if (!child.isRunning())
+                break;
+            juce::Thread::sleep (20);
+            continue;
+        }
+        std::cout.write (chunk, got);
+        std::cout.flush();
+    }
+    if (child.getExitCode() != 0)
+        std::cout << "\n2. and 6.: the worst-case process ended with code " << child.getExitCode() << "\n";
+}
+
 void runTables (const Options& options, const juce::String& hostScheduling)
 {
+    if (options.worstCaseOnly)
+    {
+        juce::StringArray missingNotes;
+        worstCaseTables (options, missingNotes);
+        for (const auto& note : missingNotes)
+            std::cout << "\nNote: " << note << " (reported as missing; the figures run without it)\n";
+        std::cout << std::flush;
+        return;
+    }
+
     printHeader (options, hostScheduling);
     juce::StringArray missingNotes;
 
@@ -506,7 +557,7 @@ void runTables (const Options& options, const juce::String& hostScheduling)
     if (options.wants (1))
         timed ("table 1", [&] { realTimeFactorTable (options, missingNotes); });
     if (options.wants (2) || options.wants (6))
-        timed ("tables 2 and 6", [&] { worstCaseTables (options, missingNotes); });
+        timed ("tables 2 and 6", [&] { worstCaseInFreshProcess (options); });
     if (options.wants (3))
         timed ("table 3", [&] { convolutionTable (options); });
     if (options.wants (4) || options.wants (5))
@@ -597,6 +648,8 @@ bool parseArguments (int argc, char** argv, Options& options, double& probeRate)
                 else
                     options.settings.push_back (item);
         }
+        else if (arg == "--worst-case-only")
+            options.worstCaseOnly = true;
         else if (arg == "--trace-allocations")
             options.traceAllocations = true;
         else if (arg == "--probe")

@@ -22,6 +22,7 @@ struct Options
     double measureSeconds = 3.0; // audio measured per throughput configuration
     double worstCaseSeconds = 60.0;
     bool traceAllocations = false;     // print where the plug-in's callback allocated
+    bool worstCaseOnly = false;        // this process is the fresh one that runs tables 2 and 6 alone
     std::vector<int> tables;           // empty: all six
     std::vector<double> rates;         // table 1: empty for all
     std::vector<int> blockSizes;       // table 1: empty for all
