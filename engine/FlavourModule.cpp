@@ -66,16 +66,25 @@ private:
 };
 
 //==================================================================================================================
-/** The one message that carries posted loads to the message thread. The audio thread writes the newest
-    request (the bank, the index and the load number) under a spin lock and posts the message unless it is
-    already waiting; posting a message object that exists already does not allocate. The message thread
-    takes the request out of the slot, so the bank it holds is released there. */
-class FlavourModule::PostedLoad : public juce::MessageManager::MessageBase
+/** Carries tail changes from the audio thread to the message thread. The audio thread writes the newest
+    request (the bank, the index and the load number) under a spin lock and raises a flag; a timer on the
+    message thread picks the request up. Nothing is posted from the audio thread: JUCE's message queue can
+    allocate and lock when a message is posted. The message thread takes the request out of the slot, so the
+    bank it holds is released there. */
+class FlavourModule::PostedLoad : public juce::Timer
 {
 public:
-    explicit PostedLoad (std::weak_ptr<LoadLink> linkToModule) : link (std::move (linkToModule)) {}
+    static constexpr int pollIntervalMs = 20;
 
-    /** Audio thread: records the request and posts the message when it is not already on its way. */
+    explicit PostedLoad (std::weak_ptr<LoadLink> linkToModule) : link (std::move (linkToModule))
+    {
+        if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+            startTimer (pollIntervalMs);
+    }
+
+    ~PostedLoad() override { stopTimer(); }
+
+    /** Audio thread: records the request for the message thread's next look. */
     void request (const std::shared_ptr<const ImpulseResponseBank>& bank, int index, std::uint64_t sequence)
     {
         {
@@ -87,8 +96,7 @@ public:
             slot.sequence = sequence;
         }
 
-        if (!waiting.exchange (true))
-            post();
+        waiting.store (true);
     }
 
     /** Empties the slot (a prepare or the module's destructor; never the audio thread). */
@@ -99,9 +107,10 @@ public:
         released = std::move (slot.bank);
     }
 
-    void messageCallback() override
+    void timerCallback() override
     {
-        waiting.store (false);
+        if (!waiting.exchange (false))
+            return;
 
         Request taken;
         {
@@ -170,7 +179,7 @@ FlavourModule::FlavourModule()
     ducker.setRelease (360.0f);
 
     loadLink = std::make_shared<LoadLink> (*this);
-    postedLoad = new PostedLoad (loadLink);
+    postedLoad = std::make_unique<PostedLoad> (loadLink);
 }
 
 FlavourModule::~FlavourModule()

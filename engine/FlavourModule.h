@@ -136,7 +136,7 @@ private:
     bool powerOn = false;
 
     std::shared_ptr<LoadLink> loadLink;
-    juce::ReferenceCountedObjectPtr<PostedLoad> postedLoad;
+    std::unique_ptr<PostedLoad> postedLoad;
     std::atomic<std::uint64_t> loadCounter{0};
     std::atomic<int> loadedIr{-1};
     std::atomic<int> loadedIrLength{0};

@@ -198,6 +198,13 @@ void SyncedDelay::prepare (const juce::dsp::ProcessSpec& spec)
     {
         lines[line].setMaximumDelayInSamples (std::max (fourSeconds, lineLengthFor (line, sr)));
         lines[line].prepare (lineSpec);
+
+        // Write every slot once so the memory is really there: a freshly allocated line is only reserved, and
+        // its first touch on the audio thread (the first pass, or a clear when the stage goes dry) would take
+        // page faults there.
+        for (int i = 0, n = lines[line].getMaximumDelayInSamples() + 2; i < n; ++i)
+            lines[line].pushSample (0, 0.0f);
+        lines[line].reset();
     }
 
     // The right line's input runs through channel 1 of the filter also for a one-channel block.
