@@ -7,8 +7,13 @@
     operations until the bytes or maxOperations run out.
 
     preparation: layout (0 stereo in and out, 1 mono in, stereo out, 2 mono in and out), then a sample rate
-    (bool: from commonRates by index, else any in 22.05 to 192 kHz) and a largest block (bool: from
-    commonBlocks by index, else any in 1 to largestBlock). */
+    (a choice below rateChoices: 0 any rate in 22.05 to 192 kHz, else commonRates[(choice - 1) modulo their
+    number]) and a largest block (bool: from commonBlocks by index, else any in 1 to largestBlock).
+
+    A preparation is costly (the reverb's impulse responses are made for each new rate), so an input's first
+    one is skipped when it asks for what is already prepared, and at most maxPreparations are made per input;
+    further ones are read and ignored. TARVOLEN_FUZZ_ALWAYS_PREPARE=1 makes every input start from its own
+    preparation (for replaying a failing input exactly). */
 namespace automation
 {
 enum Operation : int
@@ -34,6 +39,8 @@ enum ValueChoice : int
 
 constexpr int largestBlock = 8192;
 constexpr int maxOperations = 32;
+constexpr int maxPreparations = 2;
+constexpr int rateChoices = 16;
 constexpr double lowestRate = 22050.0;
 constexpr double highestRate = 192000.0;
 constexpr double commonRates[] = {22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0};

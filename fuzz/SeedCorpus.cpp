@@ -280,13 +280,17 @@ public:
 
         const auto commonRate =
             std::find (std::begin (automation::commonRates), std::end (automation::commonRates), rate);
-        boolean (commonRate != std::end (automation::commonRates));
         if (commonRate != std::end (automation::commonRates))
-            index ((std::size_t) (commonRate - std::begin (automation::commonRates)),
-                   automation::numCommonRates);
+        {
+            integer (1 + (int)(commonRate - std::begin (automation::commonRates)), 0,
+                     automation::rateChoices - 1);
+        }
         else
+        {
+            integer (0, 0, automation::rateChoices - 1);
             probability64 ((rate - automation::lowestRate) /
                            (automation::highestRate - automation::lowestRate));
+        }
 
         const auto commonBlock =
             std::find (std::begin (automation::commonBlocks), std::end (automation::commonBlocks), maxBlock);
@@ -386,7 +390,7 @@ void writeAutomation (const juce::File& corpus)
         seeds.add ("mono-non-finite", w.bytes());
     }
     {
-        // Sample-rate and block-size changes between blocks, with a state round trip.
+        // A change of sample rate and block size between blocks, with a state round trip.
         ProgramWriter w;
         w.prepare (0, 192000.0, 4096);
         w.block (4096, 4096, SignalKind::sine, 1.0f, 437, 0);
@@ -394,11 +398,17 @@ void writeAutomation (const juce::File& corpus)
         for (int i = 0; i < 16; ++i)
             w.block (1, 1, SignalKind::fullScaleSquare, 1.0f, 2, 0);
         w.stateRoundTrip();
-        w.prepareAgain (2, 30000.0, 300);
+        w.block (1, 1, SignalKind::noise, 4.0f, 2, 77);
+        seeds.add ("rate-changes", w.bytes());
+    }
+    {
+        // A rate off the usual list, then the largest block with a mono input.
+        ProgramWriter w;
+        w.prepare (2, 30000.0, 300);
         w.block (300, 300, SignalKind::noise, 4.0f, 2, 77);
         w.prepareAgain (1, 96000.0, 8192);
         w.block (8192, 8192, SignalKind::impulses, 1.0f, 4800, 0);
-        seeds.add ("rate-changes", w.bytes());
+        seeds.add ("odd-rate-largest-block", w.bytes());
     }
     {
         // Automation of every parameter on the audio thread, block after block, power and mix moving too.

@@ -42,8 +42,11 @@ struct Rig
     juce::AudioProcessorParameter* limiter = nullptr;
 
     // The program's state for the current input.
+    int layoutChoice = 0;
     double sampleRate = 48000.0;
     int maxBlock = 512;
+    int numPreparations = 0;
+    const bool alwaysPrepare = std::getenv ("TARVOLEN_FUZZ_ALWAYS_PREPARE") != nullptr;
     int numChannels = 2;
     std::uint64_t position = 0;
     std::uint64_t samplesWithLimiterOn = 0;
@@ -66,8 +69,8 @@ juce::AudioProcessor::BusesLayout layoutOf (int choice)
 
 double pickSampleRate (FuzzedDataProvider& in)
 {
-    if (in.ConsumeBool())
-        return commonRates[in.ConsumeIntegralInRange<std::size_t> (0, numCommonRates - 1)];
+    if (const auto choice = in.ConsumeIntegralInRange (0, rateChoices - 1); choice > 0)
+        return commonRates[(std::size_t) (choice - 1) % numCommonRates];
 
     return in.ConsumeFloatingPointInRange (lowestRate, highestRate);
 }
@@ -94,13 +97,28 @@ float pickNormalised (FuzzedDataProvider& in)
 }
 
 /** The host prepares the plug-in with a layout, a sample rate and a largest block (the audio thread is idle).
- */
-void prepare (FuzzedDataProvider& in)
+    An input's first preparation is skipped when it asks for what is prepared already, unless the engine may
+    hold what extreme input left in it. */
+void prepare (FuzzedDataProvider& in, bool first)
 {
     auto& p = *rig->processor;
     const auto layoutChoice = in.ConsumeIntegralInRange (0, 2);
-    rig->sampleRate = pickSampleRate (in);
-    rig->maxBlock = pickMaxBlock (in);
+    const auto sampleRate = pickSampleRate (in);
+    const auto maxBlock = pickMaxBlock (in);
+
+    if (first)
+        rig->numPreparations = 0;
+
+    const bool unchanged = layoutChoice == rig->layoutChoice && sampleRate == rig->sampleRate &&
+                           maxBlock == rig->maxBlock && !rig->extremeInputSincePrepare;
+
+    if ((first && unchanged && !rig->alwaysPrepare) || rig->numPreparations >= maxPreparations)
+        return;
+
+    ++rig->numPreparations;
+    rig->layoutChoice = layoutChoice;
+    rig->sampleRate = sampleRate;
+    rig->maxBlock = maxBlock;
 
     p.releaseResources();
     FUZZ_CHECK (p.setBusesLayout (layoutOf (layoutChoice)), "layout %d refused", layoutChoice);
@@ -207,7 +225,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     fuzzsupport::restoreState (p, rig->initialState);
     rig->numAudioThreadChanges = 0;
-    prepare (in);
+    prepare (in, true);
 
     for (int op = 0; op < maxOperations && in.remaining_bytes() > 0; ++op)
     {
@@ -232,7 +250,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
             processBlock (in, false);
             break;
         case prepareAgain:
-            prepare (in);
+            prepare (in, false);
             break;
         case stateRoundTrip:
             fuzzsupport::restoreState (p, fuzzsupport::saveState (p));
