@@ -12,7 +12,7 @@ struct BandSplitter
     /** Moves both crossovers; a filter is redesigned only when its frequency really changes. */
     void setCrossover (float hz);
 
-    /** Prepares the filters and sizes the band buffers for the spec, so that split never allocates. */
+    /** Prepares the filters and sizes the band buffers for the processing spec, so that split never allocates. */
     void prepare (const juce::dsp::ProcessSpec& spec);
 
     /** Band 0 becomes the low band of the buffer and band 1 its (inverted) high band. */

@@ -1,6 +1,6 @@
 #include "engine/fftconvolver/FFTConvolver.h"
 
-#include "engine/fftconvolver/SpectrumMath.h"
+#include "engine/fftconvolver/ComplexMultiplyAdd.h"
 
 #include <algorithm>
 #include <cmath>
