@@ -10,10 +10,10 @@
     (a choice below rateChoices: 0 any rate in 22.05 to 192 kHz, else commonRates[(choice - 1) modulo their
     number]) and a largest block (bool: from commonBlocks by index, else any in 1 to largestBlock).
 
-    A preparation is costly (the reverb's impulse responses are made for each new rate), so an input's first
-    one is skipped when it asks for what is already prepared, and at most maxPreparations are made per input;
-    further ones are read and ignored. TARVOLEN_FUZZ_ALWAYS_PREPARE=1 makes every input start from its own
-    preparation (for replaying a failing input exactly). */
+    A preparation is costly (the reverb's impulse responses are made for each new rate), so at most
+    maxPreparations are made per input; further ones are read and ignored. Every input ends with a new
+    preparation (checked to leave a clean engine), so an input's first one is skipped when it asks for what is
+    prepared already; TARVOLEN_FUZZ_ALWAYS_PREPARE=1 makes it happen anyway. */
 namespace automation
 {
 enum Operation : int

@@ -264,6 +264,21 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     }
 
     fuzzsupport::checkParameters (p);
+
+    // Whatever the session left in the engine, a new preparation clears it: a block of silence right after it
+    // is finite. The next input then starts from this clean engine, so each input's result is its own.
+    p.releaseResources();
+    p.prepareToPlay (rig->sampleRate, rig->maxBlock);
+    rig->samplesWithLimiterOn = 0;
+    rig->extremeInputSincePrepare = false;
+
+    juce::AudioBuffer<float> silence (rig->buffer.getArrayOfWritePointers(), rig->numChannels, rig->maxBlock);
+    silence.clear();
+    rig->audio.run ([&] { p.processBlock (silence, rig->midi); });
+    const auto bad = fuzzsupport::firstNonFinite (silence, rig->numChannels, rig->maxBlock);
+    FUZZ_CHECK (bad < 0, "sample %ld of silence after a new preparation at %.1f Hz is not finite", bad,
+                rig->sampleRate);
+
     fuzzsupport::dispatchPendingMessages();
     return 0;
 }
