@@ -56,8 +56,10 @@ inline void pumpPending()
 struct TempFolder
 {
     TempFolder()
+        // Unique across processes: the tests run side by side, and two processes asking for "a name that does
+        // not exist yet" at the same moment would get the same one.
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("tarvolen-presets-test", {}, false))
+                      .getChildFile ("tarvolen-presets-test-" + juce::Uuid().toString()))
     {
         folder.createDirectory();
     }
