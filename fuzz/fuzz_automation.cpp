@@ -47,6 +47,11 @@ struct Rig
     int maxBlock = 512;
     int numPreparations = 0;
     const bool alwaysPrepare = std::getenv ("TARVOLEN_FUZZ_ALWAYS_PREPARE") != nullptr;
+    const bool trace = std::getenv ("TARVOLEN_FUZZ_TRACE") != nullptr;
+    const std::uint64_t startPosition =
+        std::getenv ("TARVOLEN_FUZZ_START_POSITION")
+            ? std::strtoull (std::getenv ("TARVOLEN_FUZZ_START_POSITION"), nullptr, 10)
+            : 0;
     int numChannels = 2;
     std::uint64_t position = 0;
     std::uint64_t samplesWithLimiterOn = 0;
@@ -116,6 +121,11 @@ void prepare (FuzzedDataProvider& in, bool first)
         return;
 
     ++rig->numPreparations;
+
+    if (rig->trace)
+        std::fprintf (stderr, "prepare: layout %d, %.3f Hz, blocks of %d\n", layoutChoice, sampleRate,
+                      maxBlock);
+
     rig->layoutChoice = layoutChoice;
     rig->sampleRate = sampleRate;
     rig->maxBlock = maxBlock;
@@ -140,6 +150,11 @@ void processBlock (FuzzedDataProvider& in, bool bypassed)
     signal.amplitude = in.ConsumeBool() ? 1.0f : in.ConsumeFloatingPointInRange (0.0f, maxAmplitude);
     signal.period = in.ConsumeIntegralInRange<std::uint32_t> (minPeriod, maxPeriod);
     signal.seed = in.ConsumeIntegral<std::uint32_t>();
+
+    if (rig->trace)
+        std::fprintf (stderr, "%s block of %d: signal %d, amplitude %g, period %u, seed %u, at %llu\n",
+                      bypassed ? "bypassed" : "plain", numSamples, (int)signal.kind, (double)signal.amplitude,
+                      signal.period, signal.seed, (unsigned long long)rig->position);
 
     juce::AudioBuffer<float> block (rig->buffer.getArrayOfWritePointers(), rig->numChannels, numSamples);
     fuzzsupport::fillSignal (block, rig->numChannels, numSamples, signal, rig->position);
@@ -225,6 +240,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     fuzzsupport::restoreState (p, rig->initialState);
     rig->numAudioThreadChanges = 0;
+    rig->position = rig->startPosition; // the signals depend on the input alone
     prepare (in, true);
 
     for (int op = 0; op < maxOperations && in.remaining_bytes() > 0; ++op)
@@ -235,16 +251,24 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         {
             auto* parameter = rig->parameters[in.ConsumeIntegralInRange (0, rig->parameters.size() - 1)];
             const auto value = pickNormalised (in);
+            if (rig->trace)
+                std::fprintf (stderr, "host: %s = %g\n", parameter->getName (64).toRawUTF8(), (double)value);
             parameter->beginChangeGesture();
             parameter->setValueNotifyingHost (value);
             parameter->endChangeGesture();
             break;
         }
         case audioChange:
+        {
+            const Change change{in.ConsumeIntegralInRange (0, rig->parameters.size() - 1),
+                                pickNormalised (in)};
+            if (rig->trace)
+                std::fprintf (stderr, "audio: %s = %g\n",
+                              rig->parameters[change.index]->getName (64).toRawUTF8(), (double)change.value);
             if (rig->numAudioThreadChanges < (int)rig->audioThreadChanges.size())
-                rig->audioThreadChanges[(size_t)rig->numAudioThreadChanges++] = {
-                    in.ConsumeIntegralInRange (0, rig->parameters.size() - 1), pickNormalised (in)};
+                rig->audioThreadChanges[(size_t)rig->numAudioThreadChanges++] = change;
             break;
+        }
         case block:
         case anotherBlock:
             processBlock (in, false);
@@ -253,6 +277,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
             prepare (in, false);
             break;
         case stateRoundTrip:
+            if (rig->trace)
+                std::fprintf (stderr, "state round trip\n");
             fuzzsupport::restoreState (p, fuzzsupport::saveState (p));
             break;
         case bypassedBlock:
