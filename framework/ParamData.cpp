@@ -1,6 +1,7 @@
 #include "framework/ParameterManager.h"
 
 #include <cmath>
+#include <optional>
 
 namespace quendrix
 {
@@ -108,14 +109,36 @@ struct DefaultTextToFloat
     }
 };
 
+/** The words people type for a switch: on/off, yes/no, true/false, y/n and 1/0, in any case. Anything else
+    gives nothing. */
+std::optional<bool> switchWord (const juce::String& typed)
+{
+    const auto text = typed.trim();
+
+    for (const char* word : {"on", "yes", "true", "y", "1"})
+        if (text.equalsIgnoreCase (word))
+            return true;
+
+    for (const char* word : {"off", "no", "false", "n", "0"})
+        if (text.equalsIgnoreCase (word))
+            return false;
+
+    return std::nullopt;
+}
+
+bool isOffOnChoice (const juce::StringArray& choices)
+{
+    return choices.size() == 2 && choices[0].equalsIgnoreCase ("Off") && choices[1].equalsIgnoreCase ("On");
+}
+
 struct DefaultTextToBool
 {
     std::shared_ptr<Binding> binding;
 
     bool operator() (const juce::String& text) const
     {
-        if (text.equalsIgnoreCase ("On") || text.equalsIgnoreCase ("Y"))
-            return true;
+        if (const auto word = switchWord (text))
+            return *word;
 
         // The record's own text for true reads back as true, so what it prints parses back.
         const auto trueText = binding->trueText();
@@ -148,6 +171,11 @@ struct DefaultTextToInt
         for (int i = 0; i < choices.size(); ++i)
             if (choices[i].equalsIgnoreCase (text))
                 return i;
+
+        // An Off/On choice is a switch: it reads the words a switch reads.
+        if (isOffOnChoice (choices))
+            if (const auto word = switchWord (text))
+                return *word ? 1 : 0;
 
         return text.getIntValue();
     }

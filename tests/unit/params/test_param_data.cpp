@@ -89,8 +89,10 @@ TEST (ParamData, DefaultBoolTextsAndParsing)
         bool expected;
     };
 
-    const Case cases[] = {{"On", true},   {"on", true}, {"ON", true},    {"Y", true}, {"y", true},
-                          {"Off", false}, {"1", false}, {"true", false}, {"", false}, {"yes", false}};
+    const Case cases[] = {{"On", true},  {"on", true},   {"ON", true},   {"Y", true},       {"y", true},
+                          {"yes", true}, {"Yes", true},  {"true", true}, {"TRUE", true},    {"1", true},
+                          {" 1 ", true}, {"Off", false}, {"no", false},  {"false", false},  {"0", false},
+                          {"n", false},  {"", false},    {"2", false},   {"onward", false}, {"x", false}};
 
     for (const auto& c : cases)
         EXPECT_EQ (r.textToBool (c.text), c.expected) << c.text;
@@ -148,8 +150,18 @@ TEST (ParamData, DefaultIntTextsAndParsingWithChoices)
         int expected;
     };
 
-    for (const auto& c : {ParseCase{"on", 1}, ParseCase{"OFF", 0}, ParseCase{"5", 5}, ParseCase{"x", 0}})
+    // An Off/On choice is a switch and reads a switch's words too.
+    for (const auto& c : {ParseCase{"on", 1}, ParseCase{"OFF", 0}, ParseCase{"5", 5}, ParseCase{"x", 0},
+                          ParseCase{"yes", 1}, ParseCase{"true", 1}, ParseCase{"1", 1}, ParseCase{"no", 0},
+                          ParseCase{"false", 0}, ParseCase{"0", 0}})
         EXPECT_EQ (r.textToInt (c.text), c.expected) << c.text;
+
+    // Other choices do not.
+    ParamData modes;
+    modes.choices = {"Mode1", "Mode2", "Mode3"};
+    for (const auto& c :
+         {ParseCase{"mode2", 1}, ParseCase{"yes", 0}, ParseCase{"true", 0}, ParseCase{"2", 2}})
+        EXPECT_EQ (modes.textToInt (c.text), c.expected) << c.text;
 
     const ParamData noChoices;
     EXPECT_EQ (noChoices.intToText (5, 0), "5");
