@@ -3,6 +3,7 @@
 #include "framework/Platform.h"
 
 #include <cmath>
+#include <vector>
 
 namespace quendrix
 {
@@ -57,6 +58,18 @@ std::function<int (const juce::String&)> textToIntOf (const ParamData& record)
     return [fn = record.textToInt] (const juce::String& text) { return fn ? fn (text) : text.getIntValue(); };
 }
 
+/** A switch that reads as on or off whatever value the host wrote: JUCE's own keeps the host's value (0.867,
+    say) and only rounds it when asked for the state, so a host reading the switch back would see something
+    that no saved state can hold. */
+class SwitchParameter final : public juce::AudioParameterBool
+{
+public:
+    using juce::AudioParameterBool::AudioParameterBool;
+
+private:
+    float getValue() const override { return get() ? 1.0f : 0.0f; }
+};
+
 /** Builds the host parameter of a record, or nothing when the record cannot make a usable one (a kind outside
    the four, an empty ID, or a range without extent). */
 std::unique_ptr<juce::RangedAudioParameter> createHostParameter (const ParamData& record)
@@ -70,15 +83,14 @@ std::unique_ptr<juce::RangedAudioParameter> createHostParameter (const ParamData
     switch (record.kind)
     {
     case ParamData::boolParam:
-        return std::make_unique<juce::AudioParameterBool> (
-            id, record.name, record.defaultValue != 0.0f,
-            juce::AudioParameterBoolAttributes()
-                .withLabel ({})
-                .withCategory (category)
-                .withMeta (record.meta)
-                .withAutomatable (record.automatable)
-                .withStringFromValueFunction (boolTextOf (record))
-                .withValueFromStringFunction (textToBoolOf (record)));
+        return std::make_unique<SwitchParameter> (id, record.name, record.defaultValue != 0.0f,
+                                                  juce::AudioParameterBoolAttributes()
+                                                      .withLabel ({})
+                                                      .withCategory (category)
+                                                      .withMeta (record.meta)
+                                                      .withAutomatable (record.automatable)
+                                                      .withStringFromValueFunction (boolTextOf (record))
+                                                      .withValueFromStringFunction (textToBoolOf (record)));
 
     case ParamData::intParam:
     {
@@ -136,6 +148,85 @@ std::unique_ptr<juce::RangedAudioParameter> createHostParameter (const ParamData
 } // namespace
 
 //==================================================================================================================
+/** A host may write any value between 0 and 1 to a switch or a choice; the parameter takes the nearest of its
+    steps and reads that from then on. A host that keeps its own copy of what it wrote (a VST3 host does) is
+    told the step taken, from the message thread, as if the plug-in had moved the control: otherwise it would
+    show, and compare saved states against, a value that the parameter does not have. Writes on the audio
+    thread are only marked (nothing is posted from there); they are told with the next write from elsewhere.
+ */
+class ParameterManager::SnappedValueEcho : public juce::AudioProcessorParameter::Listener
+{
+public:
+    SnappedValueEcho (ParameterManager& manager, const juce::Array<juce::RangedAudioParameter*>& discrete)
+        : owner (manager), parameters (discrete), pending (new std::atomic<bool>[(size_t)discrete.size()])
+    {
+        for (int i = 0; i < parameters.size(); ++i)
+        {
+            pending[(size_t)i] = false;
+            const auto index = parameters[i]->getParameterIndex();
+
+            if (index >= (int)slotOfIndex.size())
+                slotOfIndex.resize ((size_t)index + 1, -1);
+
+            slotOfIndex[(size_t)index] = i;
+            parameters[i]->addListener (this);
+        }
+    }
+
+    ~SnappedValueEcho() override
+    {
+        for (auto* parameter : parameters)
+            parameter->removeListener (this);
+    }
+
+    void parameterValueChanged (int parameterIndex, float written) override
+    {
+        if (parameterIndex < 0 || parameterIndex >= (int)slotOfIndex.size() ||
+            slotOfIndex[(size_t)parameterIndex] < 0)
+            return;
+
+        const auto slot = slotOfIndex[(size_t)parameterIndex];
+
+        if (written == parameters[slot]->getValue())
+            return;
+
+        pending[(size_t)slot].store (true);
+
+        if (!owner.isAudioThread())
+            owner.triggerAsyncUpdate();
+    }
+
+    void parameterGestureChanged (int, bool) override {}
+
+    /** Message thread: tells the host every marked parameter's value. */
+    void tellHost()
+    {
+        for (int i = 0; i < parameters.size(); ++i)
+        {
+            if (!pending[(size_t)i].exchange (false))
+                continue;
+
+            auto* parameter = parameters[i];
+            parameter->beginChangeGesture();
+            parameter->setValueNotifyingHost (parameter->getValue());
+            parameter->endChangeGesture();
+        }
+    }
+
+private:
+    ParameterManager& owner;
+    const juce::Array<juce::RangedAudioParameter*> parameters;
+    std::unique_ptr<std::atomic<bool>[]> pending;
+    std::vector<int> slotOfIndex;
+};
+
+void ParameterManager::handleAsyncUpdate()
+{
+    if (snappedValueEcho != nullptr)
+        snappedValueEcho->tellHost();
+}
+
+//==================================================================================================================
 ParameterManager::ParameterIdQueue::ParameterIdQueue()
 {
     slots.resize (numSlots);
@@ -181,6 +272,7 @@ ParameterManager::ParameterManager() = default;
 ParameterManager::~ParameterManager()
 {
     cancelPendingUpdate();
+    snappedValueEcho.reset();
 
     if (valueTreeState != nullptr)
     {
@@ -207,12 +299,24 @@ void ParameterManager::init (juce::Array<ParamData> records, juce::AudioProcesso
         std::move (parameterLayout));
     parameterLayout = {};
 
+    juce::Array<juce::RangedAudioParameter*> discrete;
+
     for (const auto& id : registeredIds)
-        if (getParameter (id) != nullptr)
+    {
+        if (auto* parameter = getParameter (id))
+        {
             valueTreeState->addParameterListener (id, this);
+
+            if (paramData.at (id).kind != ParamData::floatParam)
+                discrete.add (parameter);
+        }
+    }
+
+    snappedValueEcho = std::make_unique<SnappedValueEcho> (*this, discrete);
 
     changedIds.ensureStorageAllocated (juce::jmax (records.size(), registeredIds.size()));
     passedIds.ensureStorageAllocated (juce::jmax (records.size(), registeredIds.size()));
+    deferredNotifications.ensureStorageAllocated (juce::jmax (records.size(), registeredIds.size()));
 
     for (const auto& [id, value] : hiddenValues)
     {
@@ -511,48 +615,102 @@ void ParameterManager::parameterChanged (const juce::String& parameterID, float 
 
     newValue = finiteOr (newValue, record.defaultValue);
 
+    if (isAudioThread())
+    {
+        tellListenersFromAudioThread (id, newValue);
+        applyOnAudioThread (id, record, newValue);
+        return;
+    }
+
     {
         auto& group = listenerGroups.at (id);
         const juce::ScopedLock sl (group.lock);
         group.listeners.call ([&] (Listener& l) { l.parameterValueChanged (id, newValue); });
     }
 
-    if (isAudioThread())
+    const juce::ScopedLock sl (otherThreadWriteLock);
+
+    if (!otherThreadQueue.push (id))
+        queueOverflowed = true;
+}
+
+void ParameterManager::tellListenersFromAudioThread (const juce::String& id, float value)
+{
+    // The message thread holds an ID's lock while it tells that ID's listeners (widgets update then), so the
+    // audio thread only tries it; a listener it cannot reach now hears the value at a later block.
+    auto& group = listenerGroups.at (id);
+    const juce::ScopedTryLock sl (group.lock);
+
+    if (!sl.isLocked())
     {
-        if (!replacingState.load (std::memory_order_relaxed) &&
-            !suppressLinkedUpdates.load (std::memory_order_relaxed))
-            updateLinkedParameters (id);
-
-        if (!restoringState.load (std::memory_order_relaxed))
-            record.currentValue = newValue;
-
-        if (!audioThreadQueue.push (id))
-            queueOverflowed = true;
+        deferredNotifications.addIfNotAlreadyThere (id);
+        return;
     }
-    else
+
+    deferredNotifications.removeString (id);
+    group.listeners.call ([&] (Listener& l) { l.parameterValueChanged (id, value); });
+}
+
+void ParameterManager::tellDeferredListeners()
+{
+    for (int i = deferredNotifications.size(); --i >= 0;)
     {
-        const juce::ScopedLock sl (otherThreadWriteLock);
+        const auto& id = deferredNotifications.getReference (i);
+        auto& group = listenerGroups.at (id);
+        const juce::ScopedTryLock sl (group.lock);
 
-        if (!otherThreadQueue.push (id))
-            queueOverflowed = true;
+        if (!sl.isLocked())
+            continue;
+
+        const auto value = finiteOr (getParameterValue (id), paramData.at (id).defaultValue);
+        const auto told = id; // the slot goes before the call, so a listener cannot see it twice
+        deferredNotifications.remove (i);
+        group.listeners.call ([&] (Listener& l) { l.parameterValueChanged (told, value); });
     }
+}
+
+bool ParameterManager::linkedUpdatesSuppressed() const noexcept
+{
+    // A state replacement that started has not yet had every one of its changes drained by a block.
+    return replacementsStarted.load (std::memory_order_acquire) != replacementsDrained;
+}
+
+void ParameterManager::applyOnAudioThread (const juce::String& id, ParamData& record, float value)
+{
+    if (!replacingState.load (std::memory_order_relaxed) && !linkedUpdatesSuppressed())
+        updateLinkedParameters (id);
+
+    if (!restoringState.load (std::memory_order_relaxed))
+        record.currentValue = value;
+
+    if (!audioThreadQueue.push (id))
+        queueOverflowed = true;
 }
 
 void ParameterManager::processPendingChanges()
 {
     audioThreadId.store (platform::currentThreadId(), std::memory_order_relaxed);
 
+    // Replacements finished before the drain below: their changes are all in the queue now.
+    const auto replacementsFinishedBefore = replacementsFinished.load (std::memory_order_acquire);
+
+    tellDeferredListeners();
+
     juce::String id;
 
     // Only what is waiting now: writers that keep pushing cannot hold this block up. An ID that waits several
-    // times passes once: its listeners hear the current value once more, now on the audio thread.
+    // times passes once. Its listeners were told on the thread that changed it, so they are not told again.
     for (auto waiting = otherThreadQueue.numReady(); waiting > 0 && otherThreadQueue.pop (id); --waiting)
     {
         if (passedIds.contains (id))
             continue;
 
         passedIds.add (id);
-        parameterChanged (id, getParameterValue (id));
+        const auto entry = paramData.find (id);
+
+        if (entry != paramData.end())
+            applyOnAudioThread (entry->first, entry->second,
+                                finiteOr (getParameterValue (entry->first), entry->second.defaultValue));
     }
 
     passedIds.clearQuick();
@@ -590,8 +748,9 @@ void ParameterManager::processPendingChanges()
             runHandler (parameterID);
     }
 
-    if (!restoringState.load (std::memory_order_relaxed) && !replacingState.load (std::memory_order_relaxed))
-        suppressLinkedUpdates.store (false, std::memory_order_relaxed);
+    // The linked groups act again once every replacement has been drained; one that finished while this block
+    // ran has its changes still waiting, and keeps them suppressed for the next block.
+    replacementsDrained = replacementsFinishedBefore;
 
     changedIds.clearQuick();
 }

@@ -239,7 +239,8 @@ public:
     /** Runs every pending change handler once; called on the audio thread at the start of every block. */
     void processPendingChanges();
 
-    void handleAsyncUpdate() override {}
+    /** Tells the host the values that switches and choices took when it wrote them between their steps. */
+    void handleAsyncUpdate() override;
 
     //==============================================================================================================
     // State tree
@@ -282,6 +283,8 @@ public:
     const juce::Array<LinkedParameterGroup>& getLinkedGroups() const noexcept { return linkedGroups; }
 
 private:
+    class SnappedValueEcho;
+
     void addParameter (ParamData record);
 
     /** The stored copy of the ID, whose string lives as long as the manager. */
@@ -289,6 +292,16 @@ private:
 
     void queueFromAnyThread (const juce::String& canonical);
     bool isAudioThread() const noexcept;
+
+    /** The audio thread's part of a change: the linked groups, the current value and the audio-side queue. */
+    void applyOnAudioThread (const juce::String& id, ParamData& record, float value);
+
+    /** Tells an ID's listeners from the audio thread if its lock is free, else leaves it for a later block.
+     */
+    void tellListenersFromAudioThread (const juce::String& id, float value);
+    void tellDeferredListeners();
+
+    bool linkedUpdatesSuppressed() const noexcept;
 
     void updateLinkedParameters (const juce::String& changedID);
     float readLinkedValue (const LinkedParameterGroup& group, const juce::String& parameterID) const;
@@ -303,7 +316,14 @@ private:
 
     std::atomic<bool> restoringState{false};
     std::atomic<bool> replacingState{false};
-    std::atomic<bool> suppressLinkedUpdates{false};
+
+    /** The linked groups stay still while the changes of a state replacement reach the audio thread: from the
+        moment a replacement starts until a block that began after it finished has drained its changes.
+        Replacements count themselves in when they start and out when their changes are queued; the audio
+        thread keeps the count it has drained. */
+    std::atomic<std::uint32_t> replacementsStarted{0};
+    std::atomic<std::uint32_t> replacementsFinished{0};
+    std::uint32_t replacementsDrained = 0;
     juce::AudioProcessorValueTreeState::ParameterLayout parameterLayout;
     std::unique_ptr<juce::AudioProcessorValueTreeState> valueTreeState;
     juce::StringArray changedIds;
@@ -326,7 +346,9 @@ private:
     /** Set when an ID was dropped from a full queue: the next block then runs every change handler. */
     std::atomic<bool> queueOverflowed{false};
     juce::StringArray registeredIds;
-    juce::StringArray passedIds; // other-thread IDs already passed on in the current block
+    juce::StringArray passedIds;             // other-thread IDs already passed on in the current block
+    juce::StringArray deferredNotifications; // audio-thread changes whose listeners are still to be told
+    std::unique_ptr<SnappedValueEcho> snappedValueEcho;
 
     JUCE_DECLARE_NON_COPYABLE (ParameterManager)
 };

@@ -253,13 +253,16 @@ bool ParameterManager::replaceStateFromBinary (const void* data, int size)
     if (!tree.isValid())
         return false;
 
-    suppressLinkedUpdates = true;
+    replacementsStarted.fetch_add (1, std::memory_order_acq_rel);
     const ScopedFlag replacing (replacingState);
 
     prepareLoadedTree (tree);
     valueTreeState->replaceState (tree);
     readLfoAssignments();
     readLinkedAmounts();
+
+    // Every change of the new state is queued by now.
+    replacementsFinished.fetch_add (1, std::memory_order_acq_rel);
     return true;
 }
 

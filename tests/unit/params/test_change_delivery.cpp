@@ -73,9 +73,10 @@ TEST (ChangeDelivery, FiveMovesBetweenBlocksRunTheHandlerOnceWithTheLastValue)
     EXPECT_EQ (h.log.calls[0].value, 5.5f);
     EXPECT_EQ (h.manager.getParamData ("output_gain").currentValue.load(), 5.5f);
 
-    // Told five times where the changes happened, once more on the audio thread with the current value.
+    // Told five times where the changes happened; the audio thread runs the handler but tells nobody again
+    // (it would have to wait for the listeners' lock, which the message thread holds while it tells them).
     EXPECT_EQ (listener.countOn (messageThread), 5);
-    EXPECT_EQ (listener.countOn (h.audio.id()), 1);
+    EXPECT_EQ (listener.countOn (h.audio.id()), 0);
     EXPECT_EQ (listener.changes.back().value, 5.5f);
 
     h.manager.removeListener ("output_gain", &listener);
@@ -171,23 +172,25 @@ TEST (ChangeDelivery, NoHandlerEverSeesANonFiniteValue)
     struct Case
     {
         const char* id;
+        float from;       // plain value before
         float normalised; // given straight to the host parameter, as a faulty host might
         float expectedHandlerValue;
     };
 
     // Only a NaN gets through the host parameter's own clamping; an infinity is clamped to the range's end.
+    // A switch given NaN reads off.
     const Case cases[] = {
-        {"mix", nan, 100.0f},
-        {"input_gain", nan, 0.0f},
-        {"host_bypass", nan, 0.0f},
-        {"output_gain", inf, 24.0f},
+        {"mix", 0.0f, nan, 100.0f},
+        {"input_gain", -24.0f, nan, 0.0f},
+        {"host_bypass", 1.0f, nan, 0.0f},
+        {"output_gain", -24.0f, inf, 24.0f},
     };
 
     RecordingListener listener;
 
     for (const auto& c : cases)
     {
-        h.manager.setParameterValue (c.id, h.manager.getParamData (c.id).range.start);
+        h.manager.setParameterValue (c.id, c.from);
         h.block();
         h.log.clear();
 

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 using namespace params_test;
 
 namespace
@@ -331,4 +336,55 @@ TEST (LinkedGroups, LoadedValuesAreTakenUncorrectedUntilTheNextChange)
     h.manager.setNormalisedValue ("lo_cut", 0.72f);
     h.block();
     EXPECT_NEAR (h.manager.getNormalisedValue ("hi_cut"), 0.82f, 1e-4f);
+}
+
+TEST (LinkedGroups, ABlockThatBeganBeforeALoadDoesNotLetTheLoadedCutsMove)
+{
+    // A block is running its handlers when a preset load replaces the state on the message thread; the load's
+    // changes reach the block after. The loaded cuts (closer than the gap) must arrive as loaded.
+    CutHarness h;
+    h.setPositions (0.3f, 0.6f);
+
+    auto tree = Harness::toTree (h.save());
+    for (auto child : tree)
+    {
+        if (child.getProperty ("id") == "lo_cut")
+            child.setProperty (
+                "value", (double)h.manager.getParamData ("lo_cut").range.convertFrom0to1 (0.7f), nullptr);
+        if (child.getProperty ("id") == "hi_cut")
+            child.setProperty (
+                "value", (double)h.manager.getParamData ("hi_cut").range.convertFrom0to1 (0.6f), nullptr);
+    }
+
+    // The output gain's handler holds the block up until the load is done.
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool inHandler = false, loadDone = false;
+    h.manager.getParamData ("output_gain").onChange = [&] (float)
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        inHandler = true;
+        cv.notify_all();
+        cv.wait_for (lock, std::chrono::seconds (20), [&] { return loadDone; });
+    };
+
+    h.manager.setParameterValue ("output_gain", 3.0f);
+    std::thread audio ([&] { h.manager.processPendingChanges(); });
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        ASSERT_TRUE (cv.wait_for (lock, std::chrono::seconds (10), [&] { return inHandler; }));
+    }
+
+    const bool loaded = h.load (tree);
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        loadDone = true;
+    }
+    cv.notify_all();
+    audio.join();
+    ASSERT_TRUE (loaded);
+
+    h.block(); // the load's changes
+    EXPECT_NEAR (h.manager.getNormalisedValue ("lo_cut"), 0.7f, 1e-4f);
+    EXPECT_NEAR (h.manager.getNormalisedValue ("hi_cut"), 0.6f, 1e-4f);
 }
