@@ -31,6 +31,12 @@ QuendrixAudioProcessor::QuendrixAudioProcessor()
     presetManager->addEmbeddedPreset (resources::defaultPreset, resources::defaultPresetSize);
     presetManager->setUserFolder (getUserPresetFolder());
     presetManager->loadPresetFromData (resources::defaultPreset, resources::defaultPresetSize);
+    presetListening = presetManager->addListener (this);
+}
+
+void QuendrixAudioProcessor::currentPresetChanged (const std::optional<PresetManager::Preset>&)
+{
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
 juce::String QuendrixAudioProcessor::gainText (float value)
@@ -358,9 +364,15 @@ int QuendrixAudioProcessor::getCurrentProgram()
     return 0;
 }
 void QuendrixAudioProcessor::setCurrentProgram (int) {}
-const juce::String QuendrixAudioProcessor::getProgramName (int)
+const juce::String QuendrixAudioProcessor::getProgramName (int index)
 {
-    return {};
+    if (index != 0)
+        return {};
+
+    // Hosts and validators expect every program to have a name; without a current preset it is the default
+    // preset's.
+    const auto current = presetManager->getCurrentPreset();
+    return current && current->name.isNotEmpty() ? current->name : juce::String (product::defaultPresetName);
 }
 void QuendrixAudioProcessor::changeProgramName (int, const juce::String&) {}
 
@@ -386,14 +398,18 @@ bool QuendrixAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
     return in == out;
 }
 
-void QuendrixAudioProcessor::saveUserPreset (juce::String name)
+UserPresetSaveResult QuendrixAudioProcessor::saveUserPreset (juce::String name)
 {
-    writeUserPreset (*presetManager, name);
+    return writeUserPreset (*presetManager, name);
 }
 
 float QuendrixAudioProcessor::getMeterLevel (int index)
 {
-    const int channel = std::abs (index) % 2;
+    // 0 to 9: the four meter pairs, 8 and 9 reading the output once more; anything else reads nothing.
+    if (index < 0 || index > 9)
+        return 0.0f;
+
+    const int channel = index % 2;
     if (index < 2)
         return effect.getLevel (1, channel);
     if (index < 4)

@@ -14,7 +14,9 @@ namespace quendrix
 {
 /** The plug-in's one processor: owns the parameters, presets and the sound engine, and runs the engine on
    every audio block after the pending parameter changes have been applied. */
-class QuendrixAudioProcessor : public juce::AudioProcessor, public QuendrixPluginProcessor
+class QuendrixAudioProcessor : public juce::AudioProcessor,
+                               public QuendrixPluginProcessor,
+                               private PresetManager::Listener
 {
 public:
     QuendrixAudioProcessor();
@@ -48,7 +50,7 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     // Framework interface
-    void saveUserPreset (juce::String name) override;
+    UserPresetSaveResult saveUserPreset (juce::String name) override;
     float getMeterLevel (int index) override;
     float getGainReduction (int index) override;
 
@@ -82,6 +84,10 @@ private:
     void handleThickenChange (ThickenParamSet::Parameter parameter, float value);
     void handleFlavourChange (FlavourParamSet::Parameter parameter, float value);
     void routeInputChannels (juce::AudioBuffer<float>& buffer) const;
+
+    // The one program is named after the current preset; hosts are told when it changes.
+    void currentPresetChanged (const std::optional<PresetManager::Preset>& preset) override;
+    void presetListChanged() override {}
     static void replaceNonFiniteSamples (juce::AudioBuffer<float>& buffer) noexcept;
 
     ParamData powerParam;
@@ -98,6 +104,7 @@ private:
     ParameterManager parameterManager;
     std::unique_ptr<PresetManager> presetManager;
     Effect effect;
+    juce::ErasedScopeGuard presetListening;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuendrixAudioProcessor)
 };
