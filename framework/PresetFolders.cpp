@@ -104,22 +104,47 @@ juce::File getUserPresetFile (const juce::File& userFolder, const juce::String& 
     return file;
 }
 
-bool writeUserPreset (PresetManager& presets, const juce::String& typedName, const juce::File& userFolder)
+juce::String getDescription (UserPresetSaveResult result)
 {
+    switch (result)
+    {
+    case UserPresetSaveResult::saved:
+        return "Saved.";
+    case UserPresetSaveResult::nameRefused:
+        return "This name cannot be used for a preset.";
+    case UserPresetSaveResult::folderUnavailable:
+        return "The user preset folder is missing or read-only.";
+    case UserPresetSaveResult::writeFailed:
+        return "The preset file could not be written.";
+    }
+
+    return {};
+}
+
+UserPresetSaveResult writeUserPreset (PresetManager& presets, const juce::String& typedName,
+                                      const juce::File& userFolder)
+{
+    if (cleanUserPresetName (typedName).isEmpty())
+        return UserPresetSaveResult::nameRefused;
+
+    if (userFolder.getFullPathName().isEmpty() || !userFolder.isDirectory() || !userFolder.hasWriteAccess())
+        return UserPresetSaveResult::folderUnavailable;
+
     const auto file = getUserPresetFile (userFolder, typedName);
 
-    if (file.getFullPathName().isEmpty() || !userFolder.isDirectory())
-        return false;
+    if (file.getFullPathName().isEmpty())
+        return UserPresetSaveResult::nameRefused;
 
     PresetManager::Preset record;
     record.name = file.getFileNameWithoutExtension();
     record.category = "User";
     record.id = juce::Uuid();
     record.location = juce::File();
-    return presets.savePreset (record, file);
+    return presets.savePreset (record, file) ? UserPresetSaveResult::saved
+                                             : UserPresetSaveResult::writeFailed;
 }
 
-bool writeUserPreset (PresetManager& presets, const juce::String& typedName)
+UserPresetSaveResult writeUserPreset (PresetManager& presets, const juce::String& typedName)
 {
     return writeUserPreset (presets, typedName, getUserPresetFolder());
 }

@@ -27,10 +27,23 @@ juce::String cleanUserPresetName (const juce::String& typedName);
    userFolder. An empty file when the name is rejected or userFolder is empty. */
 juce::File getUserPresetFile (const juce::File& userFolder, const juce::String& typedName);
 
-/** Saves the current parameter state as a user preset (category "User", a new id) in userFolder. Returns
-   false when the name is rejected, the folder does not exist or nothing was written. */
-bool writeUserPreset (PresetManager& presets, const juce::String& typedName, const juce::File& userFolder);
+/** What saving a user preset came to. */
+enum class UserPresetSaveResult
+{
+    saved,
+    nameRefused,       // empty once cleaned, or a name no file may have
+    folderUnavailable, // the user folder is missing, not a folder, or cannot be written to
+    writeFailed        // the file could not be written in full
+};
+
+/** A short sentence for the user: what happened, or why nothing was saved. */
+juce::String getDescription (UserPresetSaveResult result);
+
+/** Saves the current parameter state as a user preset (category "User", a new id) in userFolder, and tells
+   whether it saved and, if not, why. */
+UserPresetSaveResult writeUserPreset (PresetManager& presets, const juce::String& typedName,
+                                      const juce::File& userFolder);
 
 /** As above, into getUserPresetFolder(). */
-bool writeUserPreset (PresetManager& presets, const juce::String& typedName);
+UserPresetSaveResult writeUserPreset (PresetManager& presets, const juce::String& typedName);
 } // namespace quendrix

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/PresetFolders.h"
+
 #include <juce_core/juce_core.h>
 
 namespace quendrix
@@ -10,11 +12,12 @@ class QuendrixPluginProcessor
 public:
     virtual ~QuendrixPluginProcessor() = default;
 
-    /** Saves the current parameter state as a user preset of the given name. */
-    virtual void saveUserPreset (juce::String name) = 0;
+    /** Saves the current parameter state as a user preset of the given name; tells whether it saved and, if
+        not, why (getDescription gives a text for the user). */
+    virtual UserPresetSaveResult saveUserPreset (juce::String name) = 0;
 
-    /** Level meters: 0-1 control, 2-3 thicken, 4-5 flavour, 6 and above the output; the channel is index % 2.
-     */
+    /** Level meters: 0-1 control, 2-3 thicken, 4-5 flavour, 6-9 the output; the channel is index % 2. Other
+        indexes read 0. */
     virtual float getMeterLevel (int index) = 0;
 
     virtual float getReadout() { return 0.0f; }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 /** Renders 0.5 s of deterministic noise through a fresh processor with the given plain values set. */
@@ -131,6 +133,13 @@ TEST (EngineWiring, ReadoutsReportEverySectionAndBothGainReductions)
 
     for (int index = 0; index < 8; ++index)
         EXPECT_GT (processor.getMeterLevel (index), 0.01f) << "meter " << index;
+
+    // 8 and 9 read the output again (channel 0 and 1); anything else reads nothing.
+    EXPECT_EQ (processor.getMeterLevel (8), processor.getMeterLevel (6));
+    EXPECT_EQ (processor.getMeterLevel (9), processor.getMeterLevel (7));
+    for (const int index :
+         {-1, -2, -7, 10, 11, 1000, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()})
+        EXPECT_EQ (processor.getMeterLevel (index), 0.0f) << "meter " << index;
     EXPECT_LT (processor.getGainReduction (0), -1.0f); // reductions read in dB below 0
     EXPECT_LT (processor.getGainReduction (1), -1.0f);
     EXPECT_EQ (processor.getGainReduction (2), 0.0f);

@@ -91,9 +91,13 @@ TEST (ProcessorState, SaveUserPresetWritesIntoTheUserFolderOnly)
     const auto user = quendrix::getUserPresetFolder();
     ASSERT_TRUE (user.isDirectory());
 
-    processor.saveUserPreset ("Crunch");
+    EXPECT_EQ (processor.saveUserPreset ("Crunch"), quendrix::UserPresetSaveResult::saved);
     EXPECT_TRUE (user.getChildFile ("Crunch.vmbl").existsAsFile());
     EXPECT_EQ (processor.getPresetManager()->getCurrentPreset()->category, "User");
+
+    // A refused name comes back as such, up to the editor.
+    EXPECT_EQ (processor.saveUserPreset (".."), quendrix::UserPresetSaveResult::nameRefused);
+    EXPECT_EQ (processor.getPresetManager()->getCurrentPreset()->name, "Crunch");
 
     processor.saveUserPreset ("../../escape");
     EXPECT_FALSE (user.getParentDirectory().getParentDirectory().getChildFile ("escape.vmbl").exists());

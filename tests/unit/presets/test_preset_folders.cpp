@@ -54,7 +54,8 @@ TEST (PresetFoldersWithoutData, NothingIsCreatedAndSavingFails)
 
     ParameterRig rig;
     PresetManager manager (&rig.manager, quendrix::getPresetFolder(), ".vmbl", quietInterval);
-    EXPECT_FALSE (quendrix::writeUserPreset (manager, "Crunch"));
+    EXPECT_EQ (quendrix::writeUserPreset (manager, "Crunch"),
+               quendrix::UserPresetSaveResult::folderUnavailable);
     EXPECT_FALSE (manager.getCurrentPreset().has_value());
     EXPECT_TRUE (manager.getPresets().empty());
 }
@@ -134,7 +135,9 @@ TEST_F (FolderFixture, UserPresetsStayInTheUserFolder)
 
     for (const auto& c : cases)
     {
-        EXPECT_EQ (quendrix::writeUserPreset (manager, c.typed), c.saves) << c.typed;
+        EXPECT_EQ (quendrix::writeUserPreset (manager, c.typed) == quendrix::UserPresetSaveResult::saved,
+                   c.saves)
+            << c.typed;
 
         if (!c.saves)
             continue;
@@ -156,10 +159,10 @@ TEST_F (FolderFixture, ResavingAUserPresetKeepsItsId)
     ParameterRig rig;
     PresetManager manager (&rig.manager, quendrix::getPresetFolder(), ".vmbl", quietInterval);
 
-    ASSERT_TRUE (quendrix::writeUserPreset (manager, "Twice"));
+    ASSERT_EQ (quendrix::writeUserPreset (manager, "Twice"), quendrix::UserPresetSaveResult::saved);
     const auto first = *manager.getCurrentPreset();
     rig.set (8.0f, 8.0f, false);
-    ASSERT_TRUE (quendrix::writeUserPreset (manager, "Twice"));
+    ASSERT_EQ (quendrix::writeUserPreset (manager, "Twice"), quendrix::UserPresetSaveResult::saved);
 
     EXPECT_EQ (manager.getCurrentPreset()->id, first.id);
     EXPECT_EQ (names (manager.getPresets()), std::vector<juce::String>{"Twice"});
@@ -169,4 +172,49 @@ TEST_F (FolderFixture, ResavingAUserPresetKeepsItsId)
     ASSERT_EQ (listed.size(), 1u);
     EXPECT_EQ (listed[0].id, first.id);
     EXPECT_EQ (listed[0].category, "User");
+}
+
+TEST_F (FolderFixture, AFailedSaveSaysWhyAndChangesNothing)
+{
+    using Result = quendrix::UserPresetSaveResult;
+    ParameterRig rig;
+    PresetManager manager (&rig.manager, quendrix::getPresetFolder(), ".vmbl", quietInterval);
+    const auto user = quendrix::getUserPresetFolder();
+    const auto notAFolder = tmp / "plain-file";
+    writeFile (notAFolder, juce::MemoryBlock ("x", 1));
+    user.getChildFile ("Taken.vmbl").createDirectory(); // a folder where the file would go
+
+    struct Case
+    {
+        const char* what;
+        juce::String typed;
+        juce::File folder;
+        Result expected;
+    };
+
+    const Case cases[] = {
+        {"empty name", "", user, Result::nameRefused},
+        {"name of dots", "..", user, Result::nameRefused},
+        {"reserved name", "CON", user, Result::nameRefused},
+        {"missing folder", "Crunch", tmp / "nowhere/User", Result::folderUnavailable},
+        {"a file, not a folder", "Crunch", notAFolder, Result::folderUnavailable},
+        {"no folder at all", "Crunch", juce::File(), Result::folderUnavailable},
+        {"the file cannot be written", "Taken", user, Result::writeFailed},
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (quendrix::writeUserPreset (manager, c.typed, c.folder), c.expected) << c.what;
+        EXPECT_FALSE (manager.getCurrentPreset().has_value()) << c.what;
+        EXPECT_TRUE (quendrix::getDescription (c.expected).isNotEmpty());
+    }
+
+    EXPECT_TRUE (manager.getPresets().empty());
+    EXPECT_EQ (quendrix::writeUserPreset (manager, "Crunch", user), Result::saved);
+
+    // Every result has its own text.
+    juce::StringArray texts;
+    for (auto r : {Result::saved, Result::nameRefused, Result::folderUnavailable, Result::writeFailed})
+        texts.addIfNotAlreadyThere (quendrix::getDescription (r));
+    EXPECT_EQ (texts.size(), 4);
 }
