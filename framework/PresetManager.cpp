@@ -370,6 +370,8 @@ void PresetManager::applyParameterState (juce::InputStream& stream)
 
 bool PresetManager::applyLoadedPreset (juce::InputStream& stream, Preset record)
 {
+    const juce::ScopedLock step (stepLock);
+
     {
         const juce::ScopedLock sl (presetLock);
 
@@ -381,6 +383,9 @@ bool PresetManager::applyLoadedPreset (juce::InputStream& stream, Preset record)
     }
 
     applyParameterState (stream);
+
+    if (onParametersApplied)
+        onParametersApplied();
 
     {
         const juce::ScopedLock sl (presetLock);
@@ -531,6 +536,7 @@ bool PresetManager::savePreset (std::optional<Preset> preset, const juce::File& 
 
     record.location = file;
 
+    const juce::ScopedLock step (stepLock);
     juce::MemoryBlock state;
 
     if (stateWriter)
@@ -614,9 +620,13 @@ void PresetManager::setState (juce::InputStream* stream)
     if (stream == nullptr)
         return;
 
+    const juce::ScopedLock step (stepLock);
     const auto tree = readTreeOrEmpty (*stream);
 
     applyParameterState (*stream);
+
+    if (onParametersApplied)
+        onParametersApplied();
 
     std::optional<Preset> restored;
 
@@ -633,6 +643,7 @@ void PresetManager::setState (juce::InputStream* stream)
 
 void PresetManager::appendHostState (juce::MemoryBlock& destData)
 {
+    const juce::ScopedLock step (stepLock);
     getState (destData);
 
     if (parameterManager != nullptr)

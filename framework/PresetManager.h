@@ -220,6 +220,10 @@ public:
      */
     std::function<void (const juce::File&)> onFileScanned;
 
+    /** When set, called by a load or a host-state restore between applying the parameters and making the
+        preset current (for diagnostics). */
+    std::function<void()> onParametersApplied;
+
 private:
     class PresetWatcherThread : public juce::Thread
     {
@@ -259,6 +263,11 @@ private:
     const juce::File rootFolder;
     const juce::String extension;
     bool nameAndCategoryFromPath = true;
+    /** Held for the whole of each step that changes or reads the pair of current preset and parameter state
+        (a load, a save, a host-state restore or save), so that steps on different threads never mix the
+        preset of one with the parameters of another. Taken before the parameter manager's own lock and the
+        preset lock; never on the audio thread. */
+    juce::CriticalSection stepLock;
     juce::CriticalSection presetLock;
     PresetMap presets;
     std::set<juce::Uuid> registeredDuringScan; // guarded by presetLock

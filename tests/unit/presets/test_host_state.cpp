@@ -1,6 +1,10 @@
 #include "PresetTestHelpers.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
+#include <utility>
 
 using namespace presettest;
 
@@ -232,4 +236,59 @@ TEST_F (HostStateFixture, DefaultPresetIsMadeFromTheDefaultsAndStartsTheState)
 
     const auto blob = fresh.save();
     EXPECT_EQ (juce::MemoryBlock (blob.getData(), metadata.getSize()), metadata);
+}
+
+TEST_F (HostStateFixture, AHostRestoreAndAPresetLoadAtOnceLeaveOneOfThemWhole)
+{
+    // Two presets, each with parameters of its own: "Hosted" travels in a host state, "Picked" is a file.
+    Instance source (root);
+    source.rig.set (2.0f, 20.0f, false);
+    ASSERT_TRUE (source.presets->savePreset (makeRecord ("Hosted"), root / "Hosted.vmbl"));
+    const auto hostState = source.save();
+    source.rig.set (8.0f, 80.0f, true);
+    ASSERT_TRUE (source.presets->savePreset (makeRecord ("Picked"), root / "Picked.vmbl"));
+
+    Instance target (tmp / "Target");
+
+    // The message thread loads "Picked"; between its parameters and its becoming current, the host restores
+    // its state on a thread of its own (given up to two seconds to do it all).
+    std::thread host;
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool restored = false;
+    bool inBetween = true;
+    target.presets->onParametersApplied = [&]
+    {
+        if (!std::exchange (inBetween, false))
+            return;
+
+        host = std::thread (
+            [&]
+            {
+                target.presets->restoreHostState (hostState.getData(), (int)hostState.getSize());
+                const std::lock_guard<std::mutex> lock (mutex);
+                restored = true;
+                cv.notify_all();
+            });
+        std::unique_lock<std::mutex> lock (mutex);
+        cv.wait_for (lock, std::chrono::seconds (2), [&] { return restored; });
+    };
+
+    ASSERT_TRUE (target.presets->loadPreset (root / "Picked.vmbl"));
+    host.join();
+    target.presets->onParametersApplied = nullptr;
+
+    // Whichever came last is current, with its own parameters, and the next save holds that pair.
+    const auto current = target.presets->getCurrentPreset();
+    ASSERT_TRUE (current.has_value());
+    const auto expected = current->name == "Hosted" ? std::vector<float>{2.0f, 20.0f, 0.0f}
+                                                    : std::vector<float>{8.0f, 80.0f, 1.0f};
+    EXPECT_EQ (target.rig.values(), expected) << current->name;
+
+    const auto saved = target.save();
+    Instance check (tmp / "Check");
+    check.presets->restoreHostState (saved.getData(), (int)saved.getSize());
+    ASSERT_TRUE (check.presets->getCurrentPreset().has_value());
+    EXPECT_EQ (check.presets->getCurrentPreset()->name, current->name);
+    EXPECT_EQ (check.rig.values(), expected);
 }
