@@ -109,6 +109,77 @@ void setNameAndCategoryFromPath (Preset& record, const juce::File& file)
     record.name = file.getFileNameWithoutExtension();
     record.category = file.getParentDirectory().getFileNameWithoutExtension();
 }
+
+/** Writes a new file with the content and makes sure it is on the disk (not only in the system's cache)
+    before returning true. */
+bool writeDurably (const juce::File& file, const juce::MemoryBlock& content)
+{
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+
+    if (fd < 0)
+        return false;
+
+    const auto* bytes = static_cast<const char*> (content.getData());
+    size_t done = 0;
+
+    while (done < content.getSize())
+    {
+        const auto n = ::write (fd, bytes + done, content.getSize() - done);
+
+        if (n < 0 && errno == EINTR)
+            continue;
+
+        if (n <= 0)
+            break;
+
+        done += (size_t)n;
+    }
+
+    bool ok = done == content.getSize() && ::fsync (fd) == 0;
+    ok = ::close (fd) == 0 && ok;
+    return ok;
+#else
+    bool ok = false;
+
+    {
+        juce::FileOutputStream out (file, 16384);
+
+        if (out.openedOk())
+        {
+            ok = out.write (content.getData(), content.getSize());
+            out.flush(); // JUCE's flush also asks the system to write its cache to the disk
+            ok = ok && out.getStatus().wasOk();
+        }
+    }
+
+    return ok && file.getSize() == (juce::int64)content.getSize();
+#endif
+}
+
+/** Puts temp in target's place in one step (readers see the old file or the new one, never a mix) and makes
+    the new name itself durable: after a crash the folder holds the new file, not the old one or none. */
+bool replaceDurably (const juce::File& temp, const juce::File& target)
+{
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+    if (::rename (temp.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        return false;
+
+    // The rename lives in the folder's own entries: those are written out by syncing the folder.
+    const int folder = ::open (target.getParentDirectory().getFullPathName().toRawUTF8(),
+                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+    if (folder >= 0)
+    {
+        ::fsync (folder);
+        ::close (folder);
+    }
+
+    return true;
+#else
+    return temp.replaceFileIn (target);
+#endif
+}
 } // namespace
 
 //==================================================================================================================
@@ -477,22 +548,7 @@ bool PresetManager::writeFileReplacing (const juce::File& file, const juce::Memo
     const auto temp =
         folder.getChildFile (".preset-save-" + juce::Uuid().toString().substring (0, 12) + ".tmp");
 
-    bool written = false;
-
-    {
-        juce::FileOutputStream out (temp, 16384);
-
-        if (out.openedOk())
-        {
-            written = out.write (content.getData(), content.getSize());
-            out.flush();
-            written = written && out.getStatus().wasOk();
-        }
-    }
-
-    written = written && temp.getSize() == (juce::int64)content.getSize();
-
-    if (written && temp.replaceFileIn (file))
+    if (writeDurably (temp, content) && replaceDurably (temp, file))
         return true;
 
     temp.deleteFile();
