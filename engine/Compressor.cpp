@@ -131,7 +131,10 @@ float Compressor::wantedReduction (float levelDb) const noexcept
 
 void Compressor::processBypassed (juce::AudioBuffer<float>&)
 {
-    gainReduction.store (0.0f, std::memory_order_relaxed);
+    // Also called for the dry copy while the stage fades in or out, when the compressor still works on the
+    // wet part: the readout goes to 0 only once the stage is off the signal path.
+    if (isFullyDry())
+        gainReduction.store (0.0f, std::memory_order_relaxed);
 }
 
 void Compressor::process (juce::AudioBuffer<float>& buffer)

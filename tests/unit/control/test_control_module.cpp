@@ -285,6 +285,45 @@ TEST (Control, GainReductionIsTheSumOfBothStages)
     EXPECT_FLOAT_EQ (m.getGainReduction(), keyed + limiting);
 }
 
+TEST (Control, GainReductionReadsThroughTheFadesOfThePowerSwitch)
+{
+    // The compressors keep working on the wet part while the section fades out and in (35 ms = 1680
+    // samples); the readout shows what they do, and 0 only once the section is fully off.
+    ControlModule m;
+    auto s = Settings{};
+    s.chop = 100.0f;
+    s.gainDb = 12.0f;
+    setUp (m, s);
+    auto warm = sineBuffer (1000.0, 48000.0, 24064, 0.5f);
+    runInBlocks (m, warm, 512);
+    ASSERT_LT (m.getGainReduction(), -3.0f);
+
+    auto readoutsOver = [&m] (int blocks)
+    {
+        std::vector<float> readouts;
+        for (int b = 0; b < blocks; ++b)
+        {
+            auto block = sineBuffer (1000.0, 48000.0, 256, 0.5f);
+            runInBlocks (m, block, 256);
+            readouts.push_back (m.getGainReduction());
+        }
+        return readouts;
+    };
+
+    m.setPower (false);
+    const auto fadingOut = readoutsOver (6); // 1536 samples, all inside the fade
+    for (size_t b = 0; b < fadingOut.size(); ++b)
+        EXPECT_LT (fadingOut[b], -3.0f) << "fading out, block " << b;
+
+    readoutsOver (4); // past the end of the fade
+    EXPECT_EQ (m.getGainReduction(), 0.0f);
+
+    m.setPower (true);
+    const auto fadingIn = readoutsOver (6);
+    for (size_t b = 2; b < fadingIn.size(); ++b) // the follower needs a moment to catch the loud signal
+        EXPECT_LT (fadingIn[b], -3.0f) << "fading in, block " << b;
+}
+
 //==============================================================================
 TEST (Control, PowerOffFadesToAnUntouchedSignal)
 {
