@@ -123,3 +123,31 @@ TEST_P (HostTest, AfterARestoreEveryParameterReadsWhatTheStateHolds)
         EXPECT_TRUE (stateOf (*plugin) == saved) << "seed " << seed;
     }
 }
+
+// A VST 2.4 host has no way to hand the plug-in a typed text, so this is a VST3 question.
+TEST (HostVst3, SwitchesReadTheWordsPeopleTypeForThem)
+{
+    auto plugin = loadPlugin (Format::vst3);
+    ASSERT_NE (plugin, nullptr);
+
+    struct Case
+    {
+        const char* text;
+        float value;
+    };
+    const Case cases[] = {{"yes", 1.0f}, {"true", 1.0f},  {"1", 1.0f}, {"On", 1.0f},
+                          {"no", 0.0f},  {"false", 0.0f}, {"0", 0.0f}, {"Off", 0.0f}};
+
+    for (const char* id : {"safety_limiter", "host_bypass", "thicken_solo", "power", "control_power"})
+    {
+        auto* p = findParameter (*plugin, id);
+        ASSERT_NE (p, nullptr) << id;
+        for (const auto& c : cases)
+            EXPECT_EQ (p->getValueForText (c.text), c.value) << id << " \"" << c.text << "\"";
+    }
+
+    // What a switch shows reads back as what it showed.
+    auto* solo = findParameter (*plugin, "thicken_solo");
+    EXPECT_EQ (solo->getValueForText (solo->getText (1.0f, 64)), 1.0f);
+    EXPECT_EQ (solo->getValueForText (solo->getText (0.0f, 64)), 0.0f);
+}
