@@ -149,7 +149,9 @@ public:
     public:
         virtual ~Listener() = default;
 
-        /** The parameter's new plain value, called under the ID's lock on the thread of the change. */
+        /** The parameter's new plain value, called once per change under the ID's lock on the thread of the
+            change. A change on the audio thread that finds the lock taken is told from the audio thread at a
+            later block, with the value the parameter has then. */
         virtual void parameterValueChanged (const juce::String& parameterID, float newValue) = 0;
 
         /** Called under the ID's lock when the parameter's modulation assignment changes. */
