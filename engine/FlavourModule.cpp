@@ -107,7 +107,18 @@ public:
         released = std::move (slot.bank);
     }
 
+    /** How many looks at the slot the message thread has finished (each one loaded, or found nothing to
+        load). */
+    std::uint64_t getNumPolls() const noexcept { return polls.load(); }
+
     void timerCallback() override
+    {
+        takeRequest();
+        polls.fetch_add (1);
+    }
+
+private:
+    void takeRequest()
     {
         if (!waiting.exchange (false))
             return;
@@ -127,7 +138,6 @@ public:
             target->loadPosted (taken.bank, taken.index, taken.sequence);
     }
 
-private:
     struct Request
     {
         std::shared_ptr<const ImpulseResponseBank> bank;
@@ -139,7 +149,13 @@ private:
     SpinLock slotLock;
     Request slot;
     std::atomic<bool> waiting{false};
+    std::atomic<std::uint64_t> polls{0};
 };
+
+std::uint64_t FlavourModule::getNumLoadPolls() const noexcept
+{
+    return postedLoad->getNumPolls();
+}
 
 //==================================================================================================================
 FlavourModule::FlavourModule()

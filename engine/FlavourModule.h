@@ -85,6 +85,10 @@ public:
     int getLoadedIr() const noexcept { return loadedIr.load(); }
     int getLoadedIrLength() const noexcept { return loadedIrLength.load(); }
     int getNumIrLoads() const noexcept { return irLoads.load(); }
+    /** How many times the message thread has looked for a tail change posted from the audio thread (and
+        loaded it, or found none). A change posted before a look began has been dealt with once the count has
+        gone up by two. Safe from any thread. */
+    std::uint64_t getNumLoadPolls() const noexcept;
 
     const Compressor& getDucker() const noexcept { return ducker; }
     const BiquadFilter& getTiltLow() const noexcept { return tiltLow; }
