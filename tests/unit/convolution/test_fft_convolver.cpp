@@ -3,6 +3,7 @@
 #include "engine/fftconvolver/TwoStageFFTConvolver.h"
 
 #include "support/ConvolutionReference.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -378,7 +379,8 @@ TEST (RealFFT, PlansFromManyThreadsAtOnce)
     // Planning is serialised process-wide; unserialised planning corrupts FFTW's planner state.
     constexpr int threads = 8;
     std::atomic<int> ok{0};
-    std::vector<std::thread> pool;
+    std::vector<testwait::Thread> pool;
+    pool.reserve (threads);
     for (int t = 0; t < threads; ++t)
         pool.emplace_back (
             [&ok, t]
