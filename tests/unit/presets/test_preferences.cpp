@@ -32,6 +32,16 @@ void touchFromElsewhere (const juce::File& file)
 {
     file.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (5));
 }
+
+/** Replaces the file in one step, as another process's store does (a sibling is written and then takes the
+    file's place), with a time away from the one the store last saw. */
+void replaceFromElsewhere (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    const auto sibling = file.getSiblingFile ("from-elsewhere.tmp");
+    writeFile (sibling, bytes);
+    touchFromElsewhere (sibling);
+    ASSERT_TRUE (sibling.replaceFileIn (file));
+}
 } // namespace
 
 TEST_F (PreferencesFixture, CreatesTheFileAndSavesEveryChangeAtOnce)
@@ -117,9 +127,9 @@ TEST_F (PreferencesFixture, BackgroundThreadSavesAndFollowsTheFile)
 
     ASSERT_TRUE (pumpUntil ([&] { return (int)readFileTree (file)["deferred"] == 7; }));
 
-    // Another process replaces the file.
-    writeFile (file, prefsBytes ("from elsewhere"));
-    touchFromElsewhere (file);
+    // Another process replaces the file. (Deleted first and then written, the file would be missing for a
+    // moment, and a store that finds it missing writes its own tree back.)
+    replaceFromElsewhere (file, prefsBytes ("from elsewhere"));
 
     ASSERT_TRUE (pumpUntil (
         [&]
