@@ -221,6 +221,27 @@ TEST (TwoStageFFTConvolver, InPlaceEqualsSeparateBuffers)
     EXPECT_EQ (buffer, expected);
 }
 
+TEST (TwoStageFFTConvolver, ClearedHistoryConvolvesWhatComesNextAsIfFromSilence)
+{
+    // Input left in every stage and a tail job in flight (computed when it is waited for), then cleared: the
+    // same response convolves the next input exactly as a fresh convolver would, whatever the call lengths.
+    for (const std::size_t irLength : {1000, 4097, 24000})
+    {
+        const auto& ref = referenceFor (irLength);
+        const auto& earlier = referenceFor (3000);
+        for (const std::size_t callLength : {std::size_t (700), std::size_t (0)})
+        {
+            DeferredTail convolver;
+            ASSERT_TRUE (convolver.init (512, 2048, ref.ir.data(), ref.ir.size()));
+            (void)runInCalls (convolver, earlier.input, callLength);
+
+            convolver.clearHistory();
+            EXPECT_LT (relativeError (runInCalls (convolver, ref.input, callLength), ref.output), tolerance)
+                << "ir " << irLength << ", " << callName (callLength);
+        }
+    }
+}
+
 TEST (TwoStageFFTConvolver, ReinitStartsFromCleanState)
 {
     const auto& first = referenceFor (24000);
