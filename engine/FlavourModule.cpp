@@ -9,8 +9,9 @@
 
 //==================================================================================================================
 /** What a posted load reaches the module through. The module owns it; posted loads hold it weakly. Under its
-    lock: the module (null once the module is being destroyed), the bank of the module's last prepare, and the
-    number of the newest load made, so an older posted load never replaces a newer response. */
+    lock: the module (null once the module is being destroyed), the bank of the module's last prepare, the
+    number of the newest load made, so an older posted load never replaces a newer response, and the bank and
+    entry the convolver was last given, so the response already playing is never handed over again. */
 class FlavourModule::LoadLink
 {
 public:
@@ -23,7 +24,7 @@ public:
         if (module == nullptr || bank == nullptr)
             return;
         newestLoad = std::max (newestLoad, sequence);
-        module->loadEntry (*bank, index);
+        load (bank, index);
     }
 
     /** Makes bank the module's bank and loads entry index from it as load number sequence. */
@@ -34,20 +35,19 @@ public:
         if (module == nullptr || currentBank == nullptr)
             return;
         newestLoad = std::max (newestLoad, sequence);
-        module->loadEntry (*currentBank, index);
+        load (currentBank, index);
     }
 
     /** A posted load: only when the module still exists, its bank is still the one the load was posted
-        with, and no newer load has been made. Returns true when it loaded. */
-    bool loadPosted (const std::shared_ptr<const ImpulseResponseBank>& bank, int index,
+        with, and no newer load has been made. */
+    void loadPosted (const std::shared_ptr<const ImpulseResponseBank>& bank, int index,
                      std::uint64_t sequence)
     {
         const std::lock_guard<std::mutex> guard (lock);
         if (module == nullptr || bank == nullptr || bank != currentBank || sequence <= newestLoad)
-            return false;
+            return;
         newestLoad = sequence;
-        module->loadEntry (*bank, index);
-        return true;
+        load (bank, index);
     }
 
     /** Called by the module's destructor: waits for a load in progress, then lets no further load through. */
@@ -56,12 +56,25 @@ public:
         const std::lock_guard<std::mutex> guard (lock);
         module = nullptr;
         currentBank.reset();
+        loadedBank.reset();
     }
 
 private:
+    /** Hands the entry to the module unless it is the one the convolver already has (under the lock). */
+    void load (const std::shared_ptr<const ImpulseResponseBank>& bank, int index)
+    {
+        if (bank == loadedBank && index == loadedIndex)
+            return;
+        module->loadEntry (*bank, index);
+        loadedBank = bank;
+        loadedIndex = index;
+    }
+
     std::mutex lock;
     FlavourModule* module;
     std::shared_ptr<const ImpulseResponseBank> currentBank;
+    std::shared_ptr<const ImpulseResponseBank> loadedBank;
+    int loadedIndex = -1;
     std::uint64_t newestLoad = 0;
 };
 

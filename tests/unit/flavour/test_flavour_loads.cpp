@@ -111,6 +111,41 @@ TEST (FlavourLoads, PostedLoadOlderThanADirectLoadIsDropped)
     EXPECT_EQ (m->getNumIrLoads(), loads);
 }
 
+TEST (FlavourLoads, TheLoadedResponseSelectedAgainOutranksALoadWaitingForDelivery)
+{
+    // Another response is selected from the audio thread and then, before the message thread has loaded it,
+    // the one that is playing: the last selection is what ends up loaded, and as it is already loaded,
+    // nothing is loaded at all.
+    struct Case
+    {
+        const char* what;
+        bool againFromTheAudioThread;
+    };
+
+    for (const auto& c :
+         {Case{"again from the audio thread", true}, Case{"again on the message thread", false}})
+    {
+        auto m = preparedModule();
+        expectAPostedChangeArrives (*m, 7);
+        const int loads = m->getNumIrLoads();
+
+        onAudioThread (
+            [&]
+            {
+                m->setReverbTail (2, false);
+                if (c.againFromTheAudioThread)
+                    m->setReverbTail (7, false);
+            });
+        if (!c.againFromTheAudioThread)
+            m->setReverbTail (7, false);
+
+        letThePollLookAFewTimes (*m);
+        EXPECT_EQ (m->getSelectedIr(), 7) << c.what;
+        EXPECT_EQ (m->getLoadedIr(), 7) << c.what;
+        EXPECT_EQ (m->getNumIrLoads(), loads) << c.what;
+    }
+}
+
 TEST (FlavourLoads, ALoadWaitingWhenTheModuleGoesIsDroppedWithIt)
 {
     // Another module keeps the message thread's polls observable; the bank is shared by both.
