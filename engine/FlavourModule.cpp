@@ -83,7 +83,11 @@ private:
     request (the bank, the index and the load number) under a spin lock and raises a flag; a timer on the
     message thread picks the request up. Nothing is posted from the audio thread: JUCE's message queue can
     allocate and lock when a message is posted. The message thread takes the request out of the slot, so the
-    bank it holds is released there. */
+    bank it holds is released there.
+
+    The timer can only start once a message manager exists, and never from the audio thread (starting a timer
+    locks, and the first one allocates and starts JUCE's timer thread): the module starts it from its
+    construction, its prepares and the loads it makes at once, whichever first finds a message manager. */
 class FlavourModule::PostedLoad : public juce::Timer
 {
 public:
@@ -91,11 +95,21 @@ public:
 
     explicit PostedLoad (std::weak_ptr<LoadLink> linkToModule) : link (std::move (linkToModule))
     {
-        if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-            startTimer (pollIntervalMs);
+        startPolling();
     }
 
     ~PostedLoad() override { stopTimer(); }
+
+    /** Starts the timer when a message manager exists and it has not been started (never the audio thread).
+     */
+    void startPolling()
+    {
+        if (polling.load() || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+            return;
+
+        if (!polling.exchange (true))
+            startTimer (pollIntervalMs);
+    }
 
     /** Audio thread: records the request for the message thread's next look. */
     void request (const std::shared_ptr<const ImpulseResponseBank>& bank, int index, std::uint64_t sequence)
@@ -162,6 +176,7 @@ private:
     SpinLock slotLock;
     Request slot;
     std::atomic<bool> waiting{false};
+    std::atomic<bool> polling{false};
     std::atomic<std::uint64_t> polls{0};
 };
 
@@ -339,10 +354,13 @@ void FlavourModule::updateSelectedIr (bool loadNow)
     // Without a message thread a posted load would never arrive, so it is made here.
     if (loadNow || messageManager == nullptr || messageManager->isThisTheMessageThread())
     {
+        postedLoad->startPolling();
         loadLink->loadNow (irBank, selectedIr, sequence);
         return;
     }
 
+    // (A module that has not yet been prepared or made a load since a message manager appeared has no poll
+    // running: the request waits for the next prepare, which loads the selection anyway.)
     postedLoad->request (irBank, selectedIr, sequence);
 }
 
@@ -353,6 +371,7 @@ void FlavourModule::buildImpulseResponses()
 
     // A load posted before this prepare refers to the old bank; the selection is loaded here instead.
     postedLoad->clear();
+    postedLoad->startPolling();
     loadLink->replaceBank (irBank, selectedIr, ++loadCounter);
 }
 

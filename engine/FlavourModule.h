@@ -30,8 +30,12 @@
     Responses are loaded off the audio thread. A tail change that arrives on the audio thread during real-time
     playback is posted to the message thread; the posted load holds the (immutable, shared) bank it loads
     from and only a weak link to the module, so it does nothing once the module is gone, and it is skipped
-    when a prepare has replaced the bank or a newer load has already been made. Posting reuses one message
-    object, so the audio thread does not allocate for it.
+    when a prepare has replaced the bank or a newer load has already been made. Posting only fills a slot
+    (under a spin lock that the message thread holds for a few assignments) that the message thread looks at
+    every 20 ms, so the audio thread neither allocates nor takes the message queue's lock for it.
+    Those looks start once a message manager exists, from the first of the module's construction, a prepare
+    or a load made at once that finds one (a module built before the message manager delivers from its next
+    prepare on).
 
     Setters, prepare and process run on the audio thread (prepare on the host's preparing thread). */
 class FlavourModule : public quendrix::MixableEffectBase, public MeterSource
