@@ -85,9 +85,10 @@ private:
     allocate and lock when a message is posted. The message thread takes the request out of the slot, so the
     bank it holds is released there.
 
-    The timer can only start once a message manager exists, and never from the audio thread (starting a timer
-    locks, and the first one allocates and starts JUCE's timer thread): the module starts it from its
-    construction, its prepares and the loads it makes at once, whichever first finds a message manager. */
+    The timer can only start once a message manager exists, and never from the audio thread in real-time
+    playback (starting a timer locks, and the first one allocates and starts JUCE's timer thread): the module
+    starts it from its construction, its prepares and the loads it makes at once (on the message thread, or
+    offline), whichever first finds a message manager. */
 class FlavourModule::PostedLoad : public juce::Timer
 {
 public:
@@ -100,8 +101,7 @@ public:
 
     ~PostedLoad() override { stopTimer(); }
 
-    /** Starts the timer when a message manager exists and it has not been started (never the audio thread).
-     */
+    /** Starts the timer once a message manager exists (never from the audio thread in real-time playback). */
     void startPolling()
     {
         if (polling.load() || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
