@@ -17,6 +17,12 @@ void Convolver::prepare (const juce::dsp::ProcessSpec& spec)
 {
     inputCopy.setSize ((int)spec.numChannels, (int)spec.maximumBlockSize);
     inputCopy.clear();
+
+    // Playback starts afresh: the response stays, what it rang with before goes. (The audio thread does not
+    // run during a prepare, and a pending set has never run.)
+    for (auto& wrapper : activeWrappers)
+        if (wrapper != nullptr)
+            wrapper->clearHistory();
 }
 
 void Convolver::loadIr (const juce::AudioBuffer<float>& ir)

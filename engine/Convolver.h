@@ -25,6 +25,9 @@
     channel, that channel fades to silence instead of to its input. Otherwise (the smear stage, whose mix
     blends with the dry signal) the dry input passes as usual.
 
+    A prepare keeps the response and forgets what the stage has been given so far, so playback after it starts
+    from silence without a new load.
+
     The owners never switch this stage themselves: setEnabled is driven by the swap. */
 class Convolver : public quendrix::MixableEffectBase
 {

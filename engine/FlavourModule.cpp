@@ -9,8 +9,9 @@
 
 //==================================================================================================================
 /** What a posted load reaches the module through. The module owns it; posted loads hold it weakly. Under its
-    lock: the module (null once the module is being destroyed), the bank of the module's last prepare, and the
-    number of the newest load made, so an older posted load never replaces a newer response. */
+    lock: the module (null once the module is being destroyed), the bank of the module's last prepare, the
+    number of the newest load made, so an older posted load never replaces a newer response, and the bank and
+    entry the convolver was last given, so the response already playing is never handed over again. */
 class FlavourModule::LoadLink
 {
 public:
@@ -23,7 +24,7 @@ public:
         if (module == nullptr || bank == nullptr)
             return;
         newestLoad = std::max (newestLoad, sequence);
-        module->loadEntry (*bank, index);
+        load (bank, index);
     }
 
     /** Makes bank the module's bank and loads entry index from it as load number sequence. */
@@ -34,20 +35,19 @@ public:
         if (module == nullptr || currentBank == nullptr)
             return;
         newestLoad = std::max (newestLoad, sequence);
-        module->loadEntry (*currentBank, index);
+        load (currentBank, index);
     }
 
     /** A posted load: only when the module still exists, its bank is still the one the load was posted
-        with, and no newer load has been made. Returns true when it loaded. */
-    bool loadPosted (const std::shared_ptr<const ImpulseResponseBank>& bank, int index,
+        with, and no newer load has been made. */
+    void loadPosted (const std::shared_ptr<const ImpulseResponseBank>& bank, int index,
                      std::uint64_t sequence)
     {
         const std::lock_guard<std::mutex> guard (lock);
         if (module == nullptr || bank == nullptr || bank != currentBank || sequence <= newestLoad)
-            return false;
+            return;
         newestLoad = sequence;
-        module->loadEntry (*bank, index);
-        return true;
+        load (bank, index);
     }
 
     /** Called by the module's destructor: waits for a load in progress, then lets no further load through. */
@@ -56,12 +56,25 @@ public:
         const std::lock_guard<std::mutex> guard (lock);
         module = nullptr;
         currentBank.reset();
+        loadedBank.reset();
     }
 
 private:
+    /** Hands the entry to the module unless it is the one the convolver already has (under the lock). */
+    void load (const std::shared_ptr<const ImpulseResponseBank>& bank, int index)
+    {
+        if (bank == loadedBank && index == loadedIndex)
+            return;
+        module->loadEntry (*bank, index);
+        loadedBank = bank;
+        loadedIndex = index;
+    }
+
     std::mutex lock;
     FlavourModule* module;
     std::shared_ptr<const ImpulseResponseBank> currentBank;
+    std::shared_ptr<const ImpulseResponseBank> loadedBank;
+    int loadedIndex = -1;
     std::uint64_t newestLoad = 0;
 };
 
@@ -70,7 +83,12 @@ private:
     request (the bank, the index and the load number) under a spin lock and raises a flag; a timer on the
     message thread picks the request up. Nothing is posted from the audio thread: JUCE's message queue can
     allocate and lock when a message is posted. The message thread takes the request out of the slot, so the
-    bank it holds is released there. */
+    bank it holds is released there.
+
+    The timer can only start once a message manager exists, and never from the audio thread in real-time
+    playback (starting a timer locks, and the first one allocates and starts JUCE's timer thread): the module
+    starts it from its construction, its prepares and the loads it makes at once (on the message thread, or
+    offline), whichever first finds a message manager. */
 class FlavourModule::PostedLoad : public juce::Timer
 {
 public:
@@ -78,11 +96,20 @@ public:
 
     explicit PostedLoad (std::weak_ptr<LoadLink> linkToModule) : link (std::move (linkToModule))
     {
-        if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-            startTimer (pollIntervalMs);
+        startPolling();
     }
 
     ~PostedLoad() override { stopTimer(); }
+
+    /** Starts the timer once a message manager exists (never from the audio thread in real-time playback). */
+    void startPolling()
+    {
+        if (polling.load() || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+            return;
+
+        if (!polling.exchange (true))
+            startTimer (pollIntervalMs);
+    }
 
     /** Audio thread: records the request for the message thread's next look. */
     void request (const std::shared_ptr<const ImpulseResponseBank>& bank, int index, std::uint64_t sequence)
@@ -107,7 +134,18 @@ public:
         released = std::move (slot.bank);
     }
 
+    /** How many looks at the slot the message thread has finished (each one loaded, or found nothing to
+        load). */
+    std::uint64_t getNumPolls() const noexcept { return polls.load(); }
+
     void timerCallback() override
+    {
+        takeRequest();
+        polls.fetch_add (1);
+    }
+
+private:
+    void takeRequest()
     {
         if (!waiting.exchange (false))
             return;
@@ -127,7 +165,6 @@ public:
             target->loadPosted (taken.bank, taken.index, taken.sequence);
     }
 
-private:
     struct Request
     {
         std::shared_ptr<const ImpulseResponseBank> bank;
@@ -139,7 +176,14 @@ private:
     SpinLock slotLock;
     Request slot;
     std::atomic<bool> waiting{false};
+    std::atomic<bool> polling{false};
+    std::atomic<std::uint64_t> polls{0};
 };
+
+std::uint64_t FlavourModule::getNumLoadPolls() const noexcept
+{
+    return postedLoad->getNumPolls();
+}
 
 //==================================================================================================================
 FlavourModule::FlavourModule()
@@ -310,10 +354,13 @@ void FlavourModule::updateSelectedIr (bool loadNow)
     // Without a message thread a posted load would never arrive, so it is made here.
     if (loadNow || messageManager == nullptr || messageManager->isThisTheMessageThread())
     {
+        postedLoad->startPolling();
         loadLink->loadNow (irBank, selectedIr, sequence);
         return;
     }
 
+    // (A module that has not yet been prepared or made a load since a message manager appeared has no poll
+    // running: the request waits for the next prepare, which loads the selection anyway.)
     postedLoad->request (irBank, selectedIr, sequence);
 }
 
@@ -324,6 +371,7 @@ void FlavourModule::buildImpulseResponses()
 
     // A load posted before this prepare refers to the old bank; the selection is loaded here instead.
     postedLoad->clear();
+    postedLoad->startPolling();
     loadLink->replaceBank (irBank, selectedIr, ++loadCounter);
 }
 

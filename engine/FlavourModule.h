@@ -24,11 +24,18 @@
     Both sends are wet-only: when the reverb changes its response, or the delay is switched off or on, the
     send fades to silence and back, never to its unprocessed input.
 
+    A response is loaded only when the selection or the sample rate changes: a prepare at the rate of the last
+    one, with the same selection, keeps the loaded response (and clears what the reverb rang with).
+
     Responses are loaded off the audio thread. A tail change that arrives on the audio thread during real-time
     playback is posted to the message thread; the posted load holds the (immutable, shared) bank it loads
     from and only a weak link to the module, so it does nothing once the module is gone, and it is skipped
-    when a prepare has replaced the bank or a newer load has already been made. Posting reuses one message
-    object, so the audio thread does not allocate for it.
+    when a prepare has replaced the bank or a newer load has already been made. Posting only fills a slot
+    (under a spin lock that the message thread holds for a few assignments) that the message thread looks at
+    every 20 ms, so the audio thread neither allocates nor takes the message queue's lock for it.
+    Those looks start once a message manager exists, from the first of the module's construction, a prepare
+    or a load made at once that finds one (a module built before the message manager delivers from its next
+    prepare on).
 
     Setters, prepare and process run on the audio thread (prepare on the host's preparing thread). */
 class FlavourModule : public quendrix::MixableEffectBase, public MeterSource
@@ -49,7 +56,8 @@ public:
     /** Input gain in dB; -100 dB and below is silence. Glides over 20 ms. */
     void setGain (float dB);
     /** Selects response index (0 to 9: (index + 1) x 0.5 s) and loads it (see updateSelectedIr). An index
-        outside that range is ignored. */
+        outside that range is ignored. Selecting the response that is playing loads nothing (it still
+        outranks a load of another one that was posted and has not arrived). */
     void setReverbTail (int index, bool loadNow);
     /** Reverb level in percent, square law. */
     void setDetune (float percent);
@@ -73,7 +81,8 @@ public:
     float getGainReduction() const noexcept { return ducker.getGainReduction(); }
 
     /** Loads the selected response into the reverb: at once when loadNow is set, on the message thread, or
-        when there is no message thread; otherwise the load is posted to the message thread. */
+        when there is no message thread; otherwise the load is posted to the message thread. A load of the
+        entry the reverb already has from the current bank is skipped when it comes to be made. */
     void updateSelectedIr (bool loadNow);
 
     int getSelectedIr() const noexcept { return selectedIr; }
@@ -85,6 +94,10 @@ public:
     int getLoadedIr() const noexcept { return loadedIr.load(); }
     int getLoadedIrLength() const noexcept { return loadedIrLength.load(); }
     int getNumIrLoads() const noexcept { return irLoads.load(); }
+    /** How many times the message thread has looked for a tail change posted from the audio thread (and
+        loaded it, or found none). A change posted before a look began has been dealt with once the count has
+        gone up by two. Safe from any thread. */
+    std::uint64_t getNumLoadPolls() const noexcept;
 
     const Compressor& getDucker() const noexcept { return ducker; }
     const BiquadFilter& getTiltLow() const noexcept { return tiltLow; }

@@ -11,8 +11,8 @@ Preferences::Preferences (const juce::File& file, const juce::Identifier& type, 
     : treeType (type), filePath (file.getFullPathName()), tree (type), showWriteErrors (showErrors)
 {
     tree.addListener (this);
+    lastFileTime = fileTime(); // before the read (see useTimeSlice)
     reload();
-    lastFileTime = fileTime();
 
     if (useBackgroundThread)
     {
@@ -62,10 +62,12 @@ int Preferences::useTimeSlice()
     if (savePending.exchange (0) != 0)
         save();
 
-    if (fileTime() != lastFileTime)
+    // The time is noted before the file is read: a write by another process while it is read then shows as
+    // a change next time, instead of being taken for the one just read.
+    const auto time = fileTime();
+    if (lastFileTime.exchange (time) != time)
         reload();
 
-    lastFileTime = fileTime();
     return 500;
 }
 
@@ -125,7 +127,13 @@ bool Preferences::save()
         }
     }
 
-    written = written && temp.getSize() == (juce::int64)bytes.getSize() && temp.replaceFileIn (file);
+    written = written && temp.getSize() == (juce::int64)bytes.getSize();
+
+    // The time of this write is read from the temporary file, whose time the file takes on when it takes the
+    // file's place: read from the file afterwards, it could be that of another process's write coming right
+    // after this one, which would then never be read.
+    const auto writtenTime = temp.getLastModificationTime().toMilliseconds();
+    written = written && temp.replaceFileIn (file);
 
     if (!written)
     {
@@ -134,7 +142,7 @@ bool Preferences::save()
         return false;
     }
 
-    lastFileTime = fileTime();
+    lastFileTime = writtenTime;
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -87,7 +88,10 @@ void AudioThread::run (const std::function<void()>& job)
     pending = &job;
     done = false;
     wake.notify_all();
-    wake.wait (lock, [this] { return done; });
+
+    // A block takes milliseconds; one that has not ended after half a minute is a hang, kept as a finding.
+    const bool finished = wake.wait_for (lock, std::chrono::seconds (30), [this] { return done; });
+    FUZZ_CHECK (finished, "a job on the audio thread did not finish within 30 s");
 }
 
 void AudioThread::loop()

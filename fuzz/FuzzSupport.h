@@ -47,7 +47,8 @@ public:
     AudioThread();
     ~AudioThread();
 
-    /** Runs the job on the audio thread and returns when it has finished. */
+    /** Runs the job on the audio thread and returns when it has finished (a job that takes longer than 30 s
+        stops the process as a finding). */
     void run (const std::function<void()>& job);
 
 private:

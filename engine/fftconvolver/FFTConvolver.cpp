@@ -113,6 +113,17 @@ void FFTConvolver::reset()
     inputFill = 0;
 }
 
+void FFTConvolver::clearHistory() noexcept
+{
+    delayLine.clear();
+    earlier.clear();
+    inputBlock.clear();
+    outputBlock.clear();
+    overlap.clear();
+    newest = 0;
+    inputFill = 0;
+}
+
 void FFTConvolver::process (const float* input, float* output, std::size_t length) noexcept
 {
     if (length == 0)

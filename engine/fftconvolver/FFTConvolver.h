@@ -38,6 +38,10 @@ public:
     /** Drops the impulse response and all state; process then gives silence. */
     void reset();
 
+    /** Forgets the input so far and keeps the response: the output goes on as if the input had been silent
+        until now. Allocates nothing. */
+    void clearHistory() noexcept;
+
     std::size_t getBlockSize() const noexcept { return blockSize; }
     std::size_t getSegmentCount() const noexcept { return segmentCount; }
 

@@ -89,6 +89,19 @@ void TwoStageFFTConvolver::reset()
     tailFill = 0;
 }
 
+void TwoStageFFTConvolver::clearHistory()
+{
+    if (hasBackgroundTail())
+        waitForBackgroundProcessing();
+
+    head.clearHistory();
+    early.clearHistory();
+    tail.clearHistory();
+    for (auto* buffer : {&periodInput, &earlyNext, &earlyNow, &tailNow, &jobInput, &jobOutput})
+        buffer->clear();
+    tailFill = 0;
+}
+
 void TwoStageFFTConvolver::process (const float* input, float* output, std::size_t length) noexcept
 {
     if (length == 0)

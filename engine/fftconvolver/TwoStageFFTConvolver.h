@@ -47,6 +47,10 @@ public:
     /** Drops the impulse response and all state (waiting for a running job first); process gives silence. */
     void reset();
 
+    /** Forgets the input so far and keeps the response (waiting for a running job first): the output goes on
+        as if the input had been silent until now. Allocates nothing. */
+    void clearHistory();
+
     std::size_t getHeadBlockSize() const noexcept { return headBlock; }
     std::size_t getTailBlockSize() const noexcept { return tailBlock; }
     bool hasBackgroundTail() const noexcept { return tail.getSegmentCount() > 0; }

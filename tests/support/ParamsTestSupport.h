@@ -3,6 +3,7 @@
 #include "framework/ParameterManager.h"
 #include "framework/Platform.h"
 #include "framework/SafeValueTree.h"
+#include "support/Waiting.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -39,7 +40,8 @@ public:
     void setStateInformation (const void*, int) override {}
 };
 
-/** A long-lived thread that stands in for the host's audio thread: run() hands it a task and waits for it. */
+/** A long-lived thread that stands in for the host's audio thread: run() hands it a task and waits for it (a
+    task that does not finish in time fails the test and ends the program, see testwait::abandon). */
 class AudioThread
 {
 public:
@@ -61,7 +63,8 @@ public:
         task = std::move (fn);
         finished = false;
         wake.notify_all();
-        done.wait (lock, [this] { return finished; });
+        if (!done.wait_for (lock, testwait::generous, [this] { return finished; }))
+            testwait::abandon ("a task on the audio thread");
     }
 
     std::uintptr_t id() const { return threadId; }

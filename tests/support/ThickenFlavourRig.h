@@ -3,19 +3,10 @@
 #include "engine/MixableEffectBase.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <vector>
-
-namespace juce
-{
-// The platform's message dispatch step (JUCE offers no public way to run the loop briefly without modal
-// loops).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 /** Helpers for the thicken and flavour tests: stereo signals, running a stage over them in blocks, and
     measuring levels. */
@@ -123,29 +114,5 @@ inline double correlation (const Signal& a, const Signal& b, int from, int to)
         bb += (double)b[(size_t)i] * b[(size_t)i];
     }
     return aa > 0.0 && bb > 0.0 ? ab / std::sqrt (aa * bb) : 0.0;
-}
-
-/** Delivers messages waiting for the message thread until the condition holds or the time runs out. */
-inline bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::dispatchNextMessageOnSystemQueue (true);
-        juce::Thread::sleep (1);
-    }
-    return true;
-}
-
-/** Delivers every message that is already waiting. */
-inline void pumpMessages()
-{
-    for (int i = 0; i < 20; ++i)
-    {
-        juce::dispatchNextMessageOnSystemQueue (true);
-        juce::Thread::sleep (1);
-    }
 }
 } // namespace sectiontest

@@ -2,6 +2,7 @@
 #include "engine/Convolver.h"
 
 #include "support/ConvolutionReference.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -380,7 +381,7 @@ TEST (Convolver, LoadsFromAnotherThreadWhileProcessing)
     PreparedConvolver p (true);
     std::atomic<bool> loaderDone{false};
 
-    std::thread loader (
+    testwait::Thread loader (
         [&]
         {
             for (int i = 0; i < 40; ++i)
@@ -412,11 +413,10 @@ class ConvWrapperThreads : public ::testing::TestWithParam<WrapperCase>
 {
 };
 
-// Waits (bounded) until every requested job has been computed by someone.
-void awaitJobs (const ConvWrapper& w, std::uint64_t jobs)
+// Waits until every requested job has been computed by someone; false when that did not happen in time.
+bool awaitJobs (const ConvWrapper& w, std::uint64_t jobs)
 {
-    for (int i = 0; i < 2000 && w.getJobsByWorker() + w.getJobsByCaller() < jobs; ++i)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    return testwait::until ([&] { return w.getJobsByWorker() + w.getJobsByCaller() >= jobs; });
 }
 
 TEST_P (ConvWrapperThreads, TailJobsAreDoneByTheWorkerOrTakenByTheCaller)
@@ -451,7 +451,7 @@ TEST_P (ConvWrapperThreads, TailJobsAreDoneByTheWorkerOrTakenByTheCaller)
         if (n == 2048 && c.irLength > 4096)
             ++requests;
         if (c.start != Start::allRefused)
-            awaitJobs (wrapper, requests);
+            ASSERT_TRUE (awaitJobs (wrapper, requests)) << "the worker has not done job " << requests;
     }
 
     EXPECT_LT (relativeError (y, expected), 1e-5);
@@ -520,9 +520,7 @@ TEST (ConvWrapper, DestructionWaitsForTheRunningJob)
     std::vector<float> x (2048, 0.5f), y (2048);
     wrapper->process (x.data(), y.data(), x.size());
 
-    for (int i = 0; i < 2000 && !started; ++i)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    ASSERT_TRUE (started);
+    ASSERT_TRUE (testwait::until ([&] { return started.load(); }));
 
     wrapper.reset();
     EXPECT_TRUE (finished);

@@ -3,6 +3,7 @@
 #include "engine/fftconvolver/TwoStageFFTConvolver.h"
 
 #include "support/ConvolutionReference.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -220,6 +221,27 @@ TEST (TwoStageFFTConvolver, InPlaceEqualsSeparateBuffers)
     EXPECT_EQ (buffer, expected);
 }
 
+TEST (TwoStageFFTConvolver, ClearedHistoryConvolvesWhatComesNextAsIfFromSilence)
+{
+    // Input left in every stage and a tail job in flight (computed when it is waited for), then cleared: the
+    // same response convolves the next input exactly as a fresh convolver would, whatever the call lengths.
+    for (const std::size_t irLength : {1000, 4097, 24000})
+    {
+        const auto& ref = referenceFor (irLength);
+        const auto& earlier = referenceFor (3000);
+        for (const std::size_t callLength : {std::size_t (700), std::size_t (0)})
+        {
+            DeferredTail convolver;
+            ASSERT_TRUE (convolver.init (512, 2048, ref.ir.data(), ref.ir.size()));
+            (void)runInCalls (convolver, earlier.input, callLength);
+
+            convolver.clearHistory();
+            EXPECT_LT (relativeError (runInCalls (convolver, ref.input, callLength), ref.output), tolerance)
+                << "ir " << irLength << ", " << callName (callLength);
+        }
+    }
+}
+
 TEST (TwoStageFFTConvolver, ReinitStartsFromCleanState)
 {
     const auto& first = referenceFor (24000);
@@ -378,7 +400,8 @@ TEST (RealFFT, PlansFromManyThreadsAtOnce)
     // Planning is serialised process-wide; unserialised planning corrupts FFTW's planner state.
     constexpr int threads = 8;
     std::atomic<int> ok{0};
-    std::vector<std::thread> pool;
+    std::vector<testwait::Thread> pool;
+    pool.reserve (threads);
     for (int t = 0; t < threads; ++t)
         pool.emplace_back (
             [&ok, t]

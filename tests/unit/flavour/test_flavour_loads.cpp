@@ -1,23 +1,23 @@
 #include "AudioThreadAllocations.h"
 #include "support/ThickenFlavourRig.h"
+#include "support/Waiting.h"
 
 #include "engine/FlavourModule.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <atomic>
-#include <thread>
+#include <memory>
 
 using namespace sectiontest;
+using testwait::pumpUntil;
 
 namespace
 {
 /** Runs fn on a thread of its own (standing in for the host's audio thread) and waits for it. */
-void onAudioThread (const std::function<void()>& fn)
+void onAudioThread (std::function<void()> fn)
 {
-    std::thread thread (fn);
-    thread.join();
+    testwait::onOwnThread (std::move (fn), "the audio thread's work");
 }
 
 std::unique_ptr<FlavourModule> preparedModule (double sr = 48000.0)
@@ -28,8 +28,24 @@ std::unique_ptr<FlavourModule> preparedModule (double sr = 48000.0)
     m->setDetune (100.0f);
     m->setReverbTail (4, true);
     m->prepare (sr, 2, 512);
-    pumpMessages(); // nothing of an earlier test may arrive during this one
     return m;
+}
+
+/** Runs the message loop until the module's poll has looked for posted changes three more times: a change
+    posted before this call has then been loaded or dropped. */
+void letThePollLookAFewTimes (const FlavourModule& m)
+{
+    const auto start = m.getNumLoadPolls();
+    ASSERT_TRUE (pumpUntil ([&] { return m.getNumLoadPolls() >= start + 3; })) << "the poll does not run";
+}
+
+/** Shows that a change posted from the audio thread reaches this module, the positive case of the checks
+    that something posted is dropped. */
+void expectAPostedChangeArrives (FlavourModule& m, int index)
+{
+    ASSERT_NE (m.getLoadedIr(), index);
+    onAudioThread ([&] { m.setReverbTail (index, false); });
+    ASSERT_TRUE (pumpUntil ([&] { return m.getLoadedIr() == index; })) << "a posted change did not arrive";
 }
 } // namespace
 
@@ -51,7 +67,7 @@ TEST (FlavourLoads, ChangeOnTheAudioThreadArrivesThroughTheMessageThread)
     EXPECT_EQ (m->getSelectedIr(), 7);
     EXPECT_EQ (m->getLoadedIr(), 4); // not before the message thread has run the posted load
 
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return m->getLoadedIr() == 7; }));
+    EXPECT_TRUE (pumpUntil ([&] { return m->getLoadedIr() == 7; }));
     EXPECT_EQ (m->getNumIrLoads(), loads + 1);
 }
 
@@ -74,8 +90,9 @@ TEST (FlavourLoads, SeveralChangesBeforeDeliveryLoadOnlyTheLast)
             m->setReverbTail (8, false);
             m->setReverbTail (6, false);
         });
-    pumpMessages();
 
+    ASSERT_TRUE (pumpUntil ([&] { return m->getLoadedIr() == 6; }));
+    letThePollLookAFewTimes (*m); // 2 or 8 would have followed by now
     EXPECT_EQ (m->getLoadedIr(), 6);
     EXPECT_EQ (m->getNumIrLoads(), loads + 1);
 }
@@ -83,30 +100,80 @@ TEST (FlavourLoads, SeveralChangesBeforeDeliveryLoadOnlyTheLast)
 TEST (FlavourLoads, PostedLoadOlderThanADirectLoadIsDropped)
 {
     auto m = preparedModule();
+    expectAPostedChangeArrives (*m, 3);
+
     onAudioThread ([&] { m->setReverbTail (2, false); });
     m->setReverbTail (5, true); // on the message thread, before the posted load arrives
     const int loads = m->getNumIrLoads();
 
-    pumpMessages();
+    letThePollLookAFewTimes (*m);
     EXPECT_EQ (m->getLoadedIr(), 5);
     EXPECT_EQ (m->getNumIrLoads(), loads);
 }
 
-TEST (FlavourLoads, PostedLoadAfterTheModuleIsGoneDoesNothing)
+TEST (FlavourLoads, TheLoadedResponseSelectedAgainOutranksALoadWaitingForDelivery)
 {
+    // Another response is selected from the audio thread and then, before the message thread has loaded it,
+    // the one that is playing: the last selection is what ends up loaded, and as it is already loaded,
+    // nothing is loaded at all.
+    struct Case
+    {
+        const char* what;
+        bool againFromTheAudioThread;
+    };
+
+    for (const auto& c :
+         {Case{"again from the audio thread", true}, Case{"again on the message thread", false}})
+    {
+        auto m = preparedModule();
+        expectAPostedChangeArrives (*m, 7);
+        const int loads = m->getNumIrLoads();
+
+        onAudioThread (
+            [&]
+            {
+                m->setReverbTail (2, false);
+                if (c.againFromTheAudioThread)
+                    m->setReverbTail (7, false);
+            });
+        if (!c.againFromTheAudioThread)
+            m->setReverbTail (7, false);
+
+        letThePollLookAFewTimes (*m);
+        EXPECT_EQ (m->getSelectedIr(), 7) << c.what;
+        EXPECT_EQ (m->getLoadedIr(), 7) << c.what;
+        EXPECT_EQ (m->getNumIrLoads(), loads) << c.what;
+    }
+}
+
+TEST (FlavourLoads, ALoadWaitingWhenTheModuleGoesIsDroppedWithIt)
+{
+    // Another module keeps the message thread's polls observable; the bank is shared by both.
+    auto other = preparedModule();
+    const auto bank = other->getImpulseResponseBank();
+    const long heldWithoutTheModule = bank.use_count();
+
     for (int round = 0; round < 3; ++round)
     {
         auto m = preparedModule();
+        expectAPostedChangeArrives (*m, 6 + round);
+
         onAudioThread ([&] { m->setReverbTail (round, false); });
+        EXPECT_GT (bank.use_count(), heldWithoutTheModule);
         m.reset();
-        pumpMessages(); // the posted load finds the module gone (a sanitizer build checks the memory)
+
+        // Everything the module held, the waiting load's bank included, went with it; polls keep running
+        // without touching it (a sanitizer build checks the memory).
+        EXPECT_EQ (bank.use_count(), heldWithoutTheModule) << "round " << round;
+        letThePollLookAFewTimes (*other);
     }
-    SUCCEED();
+    EXPECT_EQ (other->getLoadedIr(), 4);
 }
 
 TEST (FlavourLoads, PrepareBetweenPostingAndDeliveryWins)
 {
     auto m = preparedModule (44100.0);
+    expectAPostedChangeArrives (*m, 7);
     onAudioThread ([&] { m->setReverbTail (2, false); });
 
     // The host prepares at a new rate before the message thread gets to the posted load: the prepare loads
@@ -115,7 +182,7 @@ TEST (FlavourLoads, PrepareBetweenPostingAndDeliveryWins)
     const int loads = m->getNumIrLoads();
     EXPECT_EQ (m->getLoadedIrLength(), ImpulseResponseBank::entryLength (2, 96000.0));
 
-    pumpMessages();
+    letThePollLookAFewTimes (*m);
     EXPECT_EQ (m->getNumIrLoads(), loads);
     EXPECT_EQ (m->getLoadedIrLength(), ImpulseResponseBank::entryLength (2, 96000.0));
 }
@@ -144,7 +211,7 @@ TEST (FlavourLoads, AudioThreadDoesNotAllocateToPostALoadOrSwapIt)
             processBlocks (20);
             m->setReverbTail (1, false);
         });
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return m->getLoadedIr() == 1; }));
+    ASSERT_TRUE (pumpUntil ([&] { return m->getLoadedIr() == 1; }));
     onAudioThread ([&] { processBlocks (20); });
 
     Stereo copy = block; // the copies the blocks are made from, outside the counted part
@@ -165,7 +232,7 @@ TEST (FlavourLoads, AudioThreadDoesNotAllocateToPostALoadOrSwapIt)
         });
     EXPECT_EQ (allocations, 0) << "posting";
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return m->getLoadedIr() == 5; }));
+    ASSERT_TRUE (pumpUntil ([&] { return m->getLoadedIr() == 5; }));
 
     onAudioThread (
         [&]
@@ -189,7 +256,7 @@ TEST (FlavourLoads, TailChangesWhileAudioRunsEndOnTheLastSelection)
     std::atomic<bool> done{false};
     std::atomic<int> lastSelected{-1};
 
-    std::thread audio (
+    testwait::Thread audio (
         [&]
         {
             Stereo block (256);
@@ -212,9 +279,9 @@ TEST (FlavourLoads, TailChangesWhileAudioRunsEndOnTheLastSelection)
             done = true;
         });
 
-    pumpMessagesUntil ([&] { return done.load(); }, 60000);
-    audio.join();
+    ASSERT_TRUE (pumpUntil ([&] { return done.load(); }, std::chrono::seconds (120)));
+    audio.join ("the audio thread");
     ASSERT_GE (lastSelected.load(), 0) << "non-finite output";
 
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return m->getLoadedIr() == lastSelected.load(); }));
+    EXPECT_TRUE (pumpUntil ([&] { return m->getLoadedIr() == lastSelected.load(); }));
 }

@@ -457,6 +457,82 @@ TEST (FlavourModule, ChangedReverbTailIsHeardAfterTheSwap)
     EXPECT_LT (maxAbs (out.left, length + (int)(0.05 * sr), out.size()), 1.0e-10f);
 }
 
+TEST (FlavourModule, SelectingTheLoadedResponseAgainLeavesTheReverbPlaying)
+{
+    // Every change handler runs again after a parameter queue overflow, the reverb tail's with the response
+    // that is already playing. The reverb must carry on as if nothing happened: no new load (which fades the
+    // send out and in again and starts new convolution threads), the same wet signal as a twin's.
+    const double sr = 48000.0;
+    const int n = (int)(0.4 * sr);
+    Stereo in (n);
+    in.left = noise (n, 0.25f, 71);
+    in.right = noise (n, 0.25f, 72);
+
+    for (const bool loadNow : {true, false})
+    {
+        auto twin = makeModule (reverbOnly(), sr);
+        auto m = makeModule (reverbOnly(), sr);
+        Stereo warmTwin = in, warm = in;
+        run (*twin, warmTwin);
+        run (*m, warm);
+
+        const int loads = m->getNumIrLoads();
+        m->setReverbTail (m->getSelectedIr(), loadNow);
+        EXPECT_EQ (m->getNumIrLoads(), loads) << "loadNow " << loadNow;
+        EXPECT_EQ (m->getLoadedIr(), 4);
+
+        Stereo outTwin = in, out = in;
+        run (*twin, outTwin);
+        run (*m, out);
+        const auto wetTwin = wetOf (outTwin, in);
+        const auto wet = wetOf (out, in);
+        const double steady = rms (wetTwin.left, 0, n);
+        ASSERT_GT (steady, 1.0e-3);
+        for (int start = 0; start < (int)(0.1 * sr); start += 512)
+            EXPECT_GT (rms (wet.left, start, start + 512), 0.7 * rms (wetTwin.left, start, start + 512))
+                << "a dip at " << start << ", loadNow " << loadNow;
+        EXPECT_LT (rms (difference (wet.left, wetTwin.left), 0, n), 1.0e-3 * steady) << "loadNow " << loadNow;
+    }
+}
+
+TEST (FlavourModule, PreparingAgainAtTheSameRateKeepsTheResponseAndStartsAfresh)
+{
+    // A new preparation at the rate the module plays at, with the same selection, loads nothing; like every
+    // other part of the module, the reverb then starts from silence: what it played before is not heard, and
+    // what comes in is heard at once, as from a module made afresh.
+    const double sr = 48000.0;
+    const int n = (int)(0.3 * sr);
+    Stereo in (n);
+    in.left = noise (n, 0.25f, 81);
+    in.right = noise (n, 0.25f, 82);
+
+    auto m = makeModule (reverbOnly(), sr);
+    Stereo before = in;
+    run (*m, before);
+    const int loads = m->getNumIrLoads();
+
+    m->prepare (sr, 2, 1024);
+    EXPECT_EQ (m->getNumIrLoads(), loads);
+    EXPECT_EQ (m->getLoadedIr(), 4);
+
+    Stereo silence (4096);
+    run (*m, silence);
+    EXPECT_EQ (maxAbs (silence.left, 0, 4096), 0.0f) << "the reverb goes on from before the preparation";
+    EXPECT_EQ (maxAbs (silence.right, 0, 4096), 0.0f);
+
+    auto fresh = makeModule (reverbOnly(), sr);
+    runSilence (*fresh, (int)(0.2 * sr)); // its first response has faded in
+    Stereo out = in, outFresh = in;
+    run (*m, out);
+    run (*fresh, outFresh);
+    const auto wet = wetOf (out, in);
+    const auto wetFresh = wetOf (outFresh, in);
+    const double steady = rms (wetFresh.left, 0, n);
+    ASSERT_GT (steady, 1.0e-3);
+    EXPECT_LT (rms (difference (wet.left, wetFresh.left), 0, n), 1.0e-3 * steady);
+    EXPECT_LT (rms (difference (wet.right, wetFresh.right), 0, n), 1.0e-3 * steady);
+}
+
 TEST (FlavourModule, OutOfRangeReverbTailIsIgnored)
 {
     auto m = makeModule (reverbOnly());

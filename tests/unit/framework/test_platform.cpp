@@ -1,5 +1,6 @@
 #include "framework/ErasedScopeGuard.h"
 #include "framework/Platform.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ TEST (Platform, ThreadIdsDifferBetweenLiveThreads)
 {
     std::set<std::uintptr_t> ids{quendrix::platform::currentThreadId()};
     std::uintptr_t other = 0;
-    std::thread t ([&] { other = quendrix::platform::currentThreadId(); });
+    testwait::Thread t ([&] { other = quendrix::platform::currentThreadId(); });
     t.join();
     ids.insert (other);
     EXPECT_EQ (ids.size(), 2u);

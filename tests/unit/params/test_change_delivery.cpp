@@ -1,4 +1,5 @@
 #include "support/ParamsTestSupport.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +101,7 @@ TEST (ChangeDelivery, ChangesFromAnyThreadReachTheNextBlockOnce)
     const Case cases[] = {
         {"message thread", [] (Harness& x) { x.manager.setParameterValue ("mix", 12.0f); }, 1, 12.0f},
         {"other thread",
-         [] (Harness& x) { std::thread ([&x] { x.manager.setParameterValue ("mix", 34.0f); }).join(); }, 1,
+         [] (Harness& x) { testwait::onOwnThread ([&x] { x.manager.setParameterValue ("mix", 34.0f); }); }, 1,
          34.0f},
         {"audio thread between blocks",
          [] (Harness& x) { x.audio.run ([&x] { x.manager.setParameterValue ("mix", 56.0f); }); }, 1, 56.0f},
@@ -109,7 +110,7 @@ TEST (ChangeDelivery, ChangesFromAnyThreadReachTheNextBlockOnce)
          {
              x.audio.run ([&x] { x.manager.setParameterValue ("mix", 60.0f); });
              x.manager.setParameterValue ("mix", 61.0f);
-             std::thread ([&x] { x.manager.setParameterValue ("mix", 62.0f); }).join();
+             testwait::onOwnThread ([&x] { x.manager.setParameterValue ("mix", 62.0f); });
          },
          1, 62.0f},
         {"same value again", [] (Harness& x) { x.manager.setParameterValue ("mix", 62.0f); }, 0, 0.0f},
@@ -342,7 +343,7 @@ TEST (ChangeDelivery, AWriterThreadAndTheAudioThreadWorkTheQueuesAtOnce)
     std::atomic<bool> writing{true};
     std::atomic<int> blocks{0};
 
-    std::thread audio (
+    testwait::Thread audio (
         [&]
         {
             while (writing.load())
@@ -353,7 +354,7 @@ TEST (ChangeDelivery, AWriterThreadAndTheAudioThreadWorkTheQueuesAtOnce)
             }
         });
 
-    std::thread writer (
+    testwait::Thread writer (
         [&]
         {
             for (int i = 0; i < 20000; ++i)
@@ -363,7 +364,7 @@ TEST (ChangeDelivery, AWriterThreadAndTheAudioThreadWorkTheQueuesAtOnce)
             }
         });
 
-    std::thread listenerChurn (
+    testwait::Thread listenerChurn (
         [&]
         {
             RecordingListener listener;

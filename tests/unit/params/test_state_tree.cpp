@@ -1,4 +1,5 @@
 #include "support/ParamsTestSupport.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -253,7 +254,7 @@ TEST (StateTree, TheStateIsAppendedBehindWhatTheBlockHolds)
 
     // A host asking from its own thread gets the same bytes and the live tree is left untouched.
     juce::MemoryBlock fromHostThread;
-    std::thread ([&] { h.manager.appendLiveState (fromHostThread); }).join();
+    testwait::onOwnThread ([&] { h.manager.appendLiveState (fromHostThread); });
     EXPECT_EQ (fromHostThread, live);
 }
 

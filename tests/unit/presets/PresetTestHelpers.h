@@ -2,6 +2,7 @@
 
 #include "framework/ParameterManager.h"
 #include "framework/PresetManager.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -13,44 +14,14 @@
 #include <string>
 #include <vector>
 
-namespace juce
-{
-// The platform's message dispatch step (JUCE has no public way to run the loop briefly without modal loops).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace presettest
 {
 using quendrix::PresetManager;
 using Preset = PresetManager::Preset;
 using PresetField = PresetManager::PresetField;
 
-/** Runs the message loop until the condition holds or the deadline passes; returns the condition. */
-inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::dispatchNextMessageOnSystemQueue (true);
-        juce::Thread::sleep (2);
-    }
-
-    return true;
-}
-
-/** Delivers every message that is already waiting. */
-inline void pumpPending()
-{
-    for (int i = 0; i < 50; ++i)
-    {
-        juce::dispatchNextMessageOnSystemQueue (true);
-        juce::Thread::sleep (1);
-    }
-}
+using testwait::deliverPostedMessages;
+using testwait::pumpUntil;
 
 /** A fresh folder under the system's temporary folder, removed with everything in it. */
 struct TempFolder

@@ -1,4 +1,5 @@
 #include "PresetTestHelpers.h"
+#include "support/Waiting.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -195,7 +196,7 @@ TEST_F (HostStateFixture, RestoreOnAHostThreadTellsListenersOnTheMessageThread)
     const auto blob = source.save();
 
     Instance target (tmp / "Target");
-    std::thread host ([&] { target.presets->restoreHostState (blob.getData(), (int)blob.getSize()); });
+    testwait::Thread host ([&] { target.presets->restoreHostState (blob.getData(), (int)blob.getSize()); });
     host.join();
 
     EXPECT_EQ (target.listener.currentCalls, 0);

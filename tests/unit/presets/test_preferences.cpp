@@ -2,6 +2,8 @@
 
 #include "framework/Preferences.h"
 
+#include <utility>
+
 using namespace presettest;
 
 namespace
@@ -28,9 +30,19 @@ juce::MemoryBlock prefsBytes (const juce::var& value)
 }
 
 /** Moves the file's time away from the one the store last saw, as another process's write would. */
-void touchFromElsewhere (const juce::File& file)
+void touchFromElsewhere (const juce::File& file, double secondsAhead = 5.0)
 {
-    file.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (5));
+    file.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (secondsAhead));
+}
+
+/** Replaces the file in one step, as another process's store does (a sibling is written and then takes the
+    file's place), with a time away from the one the store last saw. */
+void replaceFromElsewhere (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    const auto sibling = file.getSiblingFile ("from-elsewhere.tmp");
+    writeFile (sibling, bytes);
+    touchFromElsewhere (sibling);
+    ASSERT_TRUE (sibling.replaceFileIn (file));
 }
 } // namespace
 
@@ -106,6 +118,41 @@ TEST_F (PreferencesFixture, UnwritableLocationsFailCleanly)
     EXPECT_TRUE (folderInTheWay.isDirectory());
 }
 
+TEST_F (PreferencesFixture, AWriteFromElsewhereWhileTheFileIsReadIsReadNextTime)
+{
+    // The store looks at the file's time (by hand here, as its thread does twice a second). Another process
+    // writes the file again while the store is reading its last write: the next look takes that one up too.
+    quendrix::Preferences prefs (file, prefsType, false);
+    writeFile (file, prefsBytes ("first"));
+    touchFromElsewhere (file);
+
+    struct WriteDuringTheRead : juce::ValueTree::Listener
+    {
+        explicit WriteDuringTheRead (const juce::File& f) : target (f) {}
+
+        // The store's tree takes on what was read.
+        void valueTreeRedirected (juce::ValueTree&) override
+        {
+            if (std::exchange (written, true))
+                return;
+            writeFile (target, prefsBytes ("second"));
+            touchFromElsewhere (target, 10.0);
+        }
+
+        juce::File target;
+        bool written = false;
+    } secondWrite (file);
+    prefs.getTree().addListener (&secondWrite);
+
+    prefs.useTimeSlice();
+    EXPECT_TRUE (secondWrite.written);
+    EXPECT_EQ (prefs.getTree()["value"].toString(), "first");
+
+    prefs.useTimeSlice();
+    EXPECT_EQ (prefs.getTree()["value"].toString(), "second");
+    prefs.getTree().removeListener (&secondWrite);
+}
+
 TEST_F (PreferencesFixture, BackgroundThreadSavesAndFollowsTheFile)
 {
     quendrix::Preferences prefs (file, prefsType, true);
@@ -117,9 +164,9 @@ TEST_F (PreferencesFixture, BackgroundThreadSavesAndFollowsTheFile)
 
     ASSERT_TRUE (pumpUntil ([&] { return (int)readFileTree (file)["deferred"] == 7; }));
 
-    // Another process replaces the file.
-    writeFile (file, prefsBytes ("from elsewhere"));
-    touchFromElsewhere (file);
+    // Another process replaces the file. (Deleted first and then written, the file would be missing for a
+    // moment, and a store that finds it missing writes its own tree back.)
+    replaceFromElsewhere (file, prefsBytes ("from elsewhere"));
 
     ASSERT_TRUE (pumpUntil (
         [&]

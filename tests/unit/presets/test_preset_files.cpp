@@ -1,4 +1,5 @@
 #include "PresetTestHelpers.h"
+#include "support/Waiting.h"
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -378,7 +379,7 @@ TEST_F (FileFixture, LoadingARecord)
 TEST_F (FileFixture, NoChooserOpensAwayFromTheMessageThread)
 {
     bool saved = true, loaded = true;
-    std::thread other (
+    testwait::Thread other (
         [&]
         {
             saved = manager->savePreset ({}, juce::File());

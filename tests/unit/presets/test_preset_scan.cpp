@@ -342,24 +342,31 @@ TEST_F (ScanFixture, WatcherFindsNewAndRemovedFilesOnTheMessageThread)
 
 TEST_F (ScanFixture, NotificationsPostedFromAnotherThreadAreDroppedWithTheManager)
 {
+    // A scan away from the message thread posts its notification. Once every message posted before has been
+    // delivered, it has reached the listener of a manager that is still there (the case that shows the wait
+    // is long enough) and is dropped when the manager went before its delivery.
     root.createDirectory();
-    RecordingListener listener;
 
+    for (const bool managerGoes : {false, true})
     {
+        RecordingListener listener;
         auto manager = makeManager();
         auto guard = manager->addListener (&listener);
-        addPreset ("Presets/Late.vmbl");
+        addPreset (managerGoes ? "Presets/Late.vmbl" : "Presets/Kept.vmbl");
 
-        // A scan away from the message thread posts its notification; the manager goes before it is
-        // delivered.
-        std::thread scanner ([&] { manager->rescanPresets(); });
-        scanner.join();
+        testwait::onOwnThread ([&] { manager->rescanPresets(); }, "the scan");
         EXPECT_EQ (listener.listCalls, 0);
-        guard.release();
-    }
 
-    pumpPending();
-    EXPECT_EQ (listener.listCalls, 0);
+        if (managerGoes)
+        {
+            guard.release();
+            manager.reset();
+        }
+
+        ASSERT_TRUE (deliverPostedMessages());
+        EXPECT_EQ (listener.listCalls, managerGoes ? 0 : 1)
+            << (managerGoes ? "manager gone" : "manager kept");
+    }
 }
 
 TEST_F (ScanFixture, NotificationsFromAnotherThreadArriveOnTheMessageThread)
@@ -370,8 +377,7 @@ TEST_F (ScanFixture, NotificationsFromAnotherThreadArriveOnTheMessageThread)
     auto guard = manager->addListener (&listener);
     addPreset ("Presets/Posted.vmbl");
 
-    std::thread scanner ([&] { manager->rescanPresets(); });
-    scanner.join();
+    testwait::onOwnThread ([&] { manager->rescanPresets(); }, "the scan");
     EXPECT_EQ (listener.listCalls, 0);
 
     ASSERT_TRUE (pumpUntil ([&] { return listener.listCalls == 1; }));

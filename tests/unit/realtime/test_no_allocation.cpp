@@ -1,6 +1,7 @@
 #include "AllocationCounter.h"
 
 #include "framework/QuendrixAudioProcessor.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ TEST (AudioThread, ProcessBlockDoesNotAllocateInSteadyState)
         auto onAudioThread = [] (auto&& work)
         {
             long count = 0;
-            std::thread audio (
+            testwait::Thread audio (
                 [&]
                 {
                     allocation_counter::start();

@@ -9,10 +9,12 @@
 #include "framework/PresetManager.h"
 #include "framework/QuendrixAudioProcessor.h"
 #include "framework/SafeValueTree.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -23,12 +25,6 @@
 #include <thread>
 #include <type_traits>
 #include <vector>
-
-namespace juce
-{
-// The platform's message dispatch step (JUCE has no public way to run the loop briefly without modal loops).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {
@@ -44,18 +40,24 @@ double soakSeconds()
     return 3.0;
 }
 
-int numThreadsInProcess()
+/** The ids of the process's threads that are running now. */
+std::set<juce::String> threadsInProcess()
 {
-    return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
-}
-
-/** The names of the process's threads, for the message of a failure. */
-juce::String threadNames()
-{
-    juce::StringArray names;
+    std::set<juce::String> ids;
     for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*",
                                                             juce::File::findDirectories))
-        names.add (entry.getFile().getChildFile ("comm").loadFileAsString().trim());
+        ids.insert (entry.getFile().getFileName());
+    return ids;
+}
+
+/** The threads running now that are not among those given, by name and id, for the message of a failure. */
+juce::String threadsBesides (const std::set<juce::String>& earlier)
+{
+    juce::StringArray names;
+    for (const auto& id : threadsInProcess())
+        if (earlier.count (id) == 0)
+            names.add (juce::File ("/proc/self/task/" + id + "/comm").loadFileAsString().trim() + " (" + id +
+                       ")");
     return names.joinIntoString (", ");
 }
 
@@ -167,18 +169,14 @@ class ConcurrencySoak : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // Threads that JUCE starts once per process (its timer thread) are there before the count is taken,
-        // and a first processor's own threads have ended.
+        // Threads that JUCE starts once per process (its timer thread) are running before the soak's
+        // threads are noted. (A first processor's own threads may still be on their way out: threads that
+        // were running before do not count at the end.)
         {
             quendrix::QuendrixAudioProcessor warmUp;
             deliverPendingMessages(); // JUCE starts its timer thread from the message loop
         }
-        threadsBefore = numThreadsInProcess();
-        for (int i = 0; i < 100; ++i)
-        {
-            juce::Thread::sleep (10);
-            threadsBefore = std::min (threadsBefore, numThreadsInProcess());
-        }
+        threadsBefore = threadsInProcess();
 
         processor = std::make_unique<quendrix::QuendrixAudioProcessor>();
         parameters = processor->getParameterManager();
@@ -413,7 +411,7 @@ protected:
     }
 
     //==============================================================================================================
-    int threadsBefore = 0;
+    std::set<juce::String> threadsBefore;
     std::unique_ptr<quendrix::QuendrixAudioProcessor> processor;
     quendrix::ParameterManager* parameters = nullptr;
     juce::Array<juce::AudioProcessorParameter*> hostParameters;
@@ -435,16 +433,16 @@ TEST_F (ConcurrencySoak, AudioHostMessageAndFileThreadsTogetherLeaveAConsistentP
 {
     processor->prepareToPlay (48000.0, 512);
 
-    std::thread audio ([this] { audioThread(); });
-    std::thread host ([this] { hostThread(); });
-    std::thread files ([this] { fileThread(); });
+    testwait::Thread audio ([this] { audioThread(); });
+    testwait::Thread host ([this] { hostThread(); });
+    testwait::Thread files ([this] { fileThread(); });
 
     messageThreadFor (soakSeconds());
 
     stop = true;
-    audio.join();
-    host.join();
-    files.join();
+    audio.join ("the audio thread");
+    host.join ("the host thread");
+    files.join ("the file thread");
     deliverPendingMessages();
 
     EXPECT_EQ (faults.count.load(), 0) << faults.first;
@@ -463,7 +461,7 @@ TEST_F (ConcurrencySoak, AudioHostMessageAndFileThreadsTogetherLeaveAConsistentP
 
     // With everything quiet, one more block delivers what is still queued; then every parameter's change
     // handler has been given the parameter's value: no change was lost on the way to the audio thread.
-    std::thread lastBlock (
+    testwait::Thread lastBlock (
         [this]
         {
             juce::AudioBuffer<float> buffer (2, 64);
@@ -471,7 +469,7 @@ TEST_F (ConcurrencySoak, AudioHostMessageAndFileThreadsTogetherLeaveAConsistentP
             juce::MidiBuffer midi;
             processor->processBlock (buffer, midi);
         });
-    lastBlock.join();
+    lastBlock.join ("the last block");
 
     const auto& ids = parameters->getRegisteredIds();
     for (int i = 0; i < ids.size(); ++i)
@@ -504,12 +502,15 @@ TEST_F (ConcurrencySoak, AudioHostMessageAndFileThreadsTogetherLeaveAConsistentP
               << parameterMoves << " parameter moves, " << presetLoads << " preset loads, " << presetSaves
               << " saves, " << scans.load() << " scans, " << listener.calls.load() << " listener calls\n";
 
-    // Nothing of the plug-in keeps running once it is gone.
+    // Nothing of the plug-in keeps running once it is gone: every thread started since the soak's set-up
+    // ends (a stopped thread leaves the process's list a moment after it has been joined).
     listenerGuard = {};
     ownManager.reset();
     processor.reset();
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-    while (numThreadsInProcess() > threadsBefore && juce::Time::getMillisecondCounter() < deadline)
-        juce::Thread::sleep (5);
-    EXPECT_LE (numThreadsInProcess(), threadsBefore) << "threads left running: " << threadNames();
+    const auto noneLeft = [this]
+    {
+        const auto now = threadsInProcess();
+        return std::includes (threadsBefore.begin(), threadsBefore.end(), now.begin(), now.end());
+    };
+    EXPECT_TRUE (testwait::until (noneLeft)) << "threads left running: " << threadsBesides (threadsBefore);
 }
