@@ -1,37 +1,16 @@
 #pragma once
 
 #include "host/PluginHost.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <memory>
-
-namespace juce
-{
-// The platform's message dispatch step (JUCE has no public way to run the loop briefly without modal loops).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace tarvolen::testing
 {
-/** Runs the message loop until the condition holds or the deadline passes; returns the condition. */
-inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::dispatchNextMessageOnSystemQueue (true);
-        juce::Thread::sleep (1);
-    }
-
-    return true;
-}
+using testwait::pumpUntil;
 
 enum class Format
 {

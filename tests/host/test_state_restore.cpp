@@ -31,7 +31,7 @@ float snapped (const juce::AudioProcessorParameter& p, float v)
 }
 
 /** Runs the message loop until every switch and choice reads a value of its own grid, or the deadline. */
-bool waitUntilDiscreteValuesAreSnapped (juce::AudioPluginInstance& plugin, int timeoutMs = 10000)
+bool waitUntilDiscreteValuesAreSnapped (juce::AudioPluginInstance& plugin)
 {
     return pumpUntil (
         [&]
@@ -40,8 +40,7 @@ bool waitUntilDiscreteValuesAreSnapped (juce::AudioPluginInstance& plugin, int t
                 if (isSwitchOrChoice (*p) && p->getValue() != snapped (*p, p->getValue()))
                     return false;
             return true;
-        },
-        timeoutMs);
+        });
 }
 
 juce::MemoryBlock stateOf (juce::AudioPluginInstance& plugin)

@@ -1,4 +1,5 @@
 #include "support/ParamsTestSupport.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -369,7 +370,7 @@ TEST (LinkedGroups, ABlockThatBeganBeforeALoadDoesNotLetTheLoadedCutsMove)
     };
 
     h.manager.setParameterValue ("output_gain", 3.0f);
-    std::thread audio ([&] { h.manager.processPendingChanges(); });
+    testwait::Thread audio ([&] { h.manager.processPendingChanges(); });
     {
         std::unique_lock<std::mutex> lock (mutex);
         ASSERT_TRUE (cv.wait_for (lock, std::chrono::seconds (10), [&] { return inHandler; }));
@@ -381,7 +382,7 @@ TEST (LinkedGroups, ABlockThatBeganBeforeALoadDoesNotLetTheLoadedCutsMove)
         loadDone = true;
     }
     cv.notify_all();
-    audio.join();
+    audio.join ("the block held up by the handler");
     ASSERT_TRUE (loaded);
 
     h.block(); // the load's changes

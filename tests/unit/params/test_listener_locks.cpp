@@ -1,4 +1,5 @@
 #include "support/ParamsTestSupport.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
+#include <optional>
 
 using namespace params_test;
 
@@ -63,14 +64,14 @@ public:
         : manager (m), id (parameterID)
     {
         manager.addListener (id, &holder);
-        changer = std::thread ([this] { manager.setLfoAssignment (id, 1, 0.5f); });
+        changer.emplace ([this] { manager.setLfoAssignment (id, 1, 0.5f); });
         held = holder.entered.waitFor (std::chrono::seconds (10));
     }
 
     ~ListenerLockHeld()
     {
         letGo();
-        changer.join();
+        changer.reset();
         manager.removeListener (id, &holder);
     }
 
@@ -83,11 +84,11 @@ private:
     quendrix::ParameterManager& manager;
     juce::String id;
     HoldingListener holder;
-    std::thread changer;
+    std::optional<testwait::Thread> changer;
 };
 
 /** Runs fn as the audio thread does and tells whether it finished within the time. The thread is joined in
-    any case, after the lock holder has let go (so a test that fails does not hang). */
+    any case (the test lets the lock holder go first, so a test that fails does not hang). */
 struct AudioWork
 {
     explicit AudioWork (std::function<void()> fn)
@@ -100,12 +101,10 @@ struct AudioWork
     {
     }
 
-    ~AudioWork() { thread.join(); }
-
     bool finishesWithin (std::chrono::milliseconds timeout) { return done.waitFor (timeout); }
 
     Signal done;
-    std::thread thread;
+    testwait::Thread thread;
 };
 
 /** Low and high cut linked with a minimum gap, as the processor links them, plus the core parameters. */

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -253,7 +254,7 @@ TEST_F (HostStateFixture, AHostRestoreAndAPresetLoadAtOnceLeaveOneOfThemWhole)
 
     // The message thread loads "Picked"; between its parameters and its becoming current, the host restores
     // its state on a thread of its own (given up to two seconds to do it all).
-    std::thread host;
+    std::optional<testwait::Thread> host;
     std::mutex mutex;
     std::condition_variable cv;
     bool restored = false;
@@ -263,7 +264,7 @@ TEST_F (HostStateFixture, AHostRestoreAndAPresetLoadAtOnceLeaveOneOfThemWhole)
         if (!std::exchange (inBetween, false))
             return;
 
-        host = std::thread (
+        host.emplace (
             [&]
             {
                 target.presets->restoreHostState (hostState.getData(), (int)hostState.getSize());
@@ -276,7 +277,8 @@ TEST_F (HostStateFixture, AHostRestoreAndAPresetLoadAtOnceLeaveOneOfThemWhole)
     };
 
     ASSERT_TRUE (target.presets->loadPreset (root / "Picked.vmbl"));
-    host.join();
+    ASSERT_TRUE (host.has_value());
+    host->join ("the host's restore");
     target.presets->onParametersApplied = nullptr;
 
     // Whichever came last is current, with its own parameters, and the next save holds that pair.
