@@ -1,6 +1,6 @@
 #include "ConvolutionRace.h"
 
-#include "engine/Convolver.h"
+#include "engine/convolution/Convolver.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,7 +1,7 @@
 #include "PluginRig.h"
 
 #include "AllocationTally.h"
-#include "framework/QuendrixAudioProcessor.h"
+#include "framework/processor/QuendrixAudioProcessor.h"
 
 #include <cmath>
 #include <mutex>

@@ -1,6 +1,6 @@
 #include "editor/QuendrixAudioProcessorEditor.h"
 
-#include "framework/QuendrixAudioProcessor.h"
+#include "framework/processor/QuendrixAudioProcessor.h"
 
 namespace quendrix
 {

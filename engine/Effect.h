@@ -1,12 +1,12 @@
 #pragma once
 
-#include "engine/ControlModule.h"
-#include "engine/FlavourModule.h"
-#include "engine/MeterSource.h"
-#include "engine/MixableEffectBase.h"
-#include "engine/MixableProcessorWrapper.h"
-#include "engine/SafetyLimiter.h"
-#include "engine/ThickenModule.h"
+#include "engine/sections/ControlModule.h"
+#include "engine/sections/FlavourModule.h"
+#include "engine/stage/MeterSource.h"
+#include "engine/stage/MixableEffectBase.h"
+#include "engine/stage/MixableProcessorWrapper.h"
+#include "engine/dsp/SafetyLimiter.h"
+#include "engine/sections/ThickenModule.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

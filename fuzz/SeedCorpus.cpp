@@ -7,8 +7,8 @@
 #include "AutomationProgram.h"
 #include "FuzzSupport.h"
 
-#include "framework/PresetManager.h"
-#include "framework/QuendrixAudioProcessor.h"
+#include "framework/presets/PresetManager.h"
+#include "framework/processor/QuendrixAudioProcessor.h"
 
 #include <algorithm>
 #include <iostream>

@@ -5,8 +5,8 @@
 
 #include "FuzzSupport.h"
 
-#include "framework/PresetManager.h"
-#include "framework/QuendrixAudioProcessor.h"
+#include "framework/presets/PresetManager.h"
+#include "framework/processor/QuendrixAudioProcessor.h"
 
 namespace
 {

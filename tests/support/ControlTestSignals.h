@@ -2,7 +2,7 @@
 
 // Signals and measurements shared by the control-section tests.
 
-#include "engine/MixableEffectBase.h"
+#include "engine/stage/MixableEffectBase.h"
 
 #include <cmath>
 #include <vector>

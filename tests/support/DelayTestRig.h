@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/MixableEffectBase.h"
+#include "engine/stage/MixableEffectBase.h"
 
 #include <algorithm>
 #include <cmath>

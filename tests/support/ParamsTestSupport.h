@@ -1,8 +1,8 @@
 #pragma once
 
-#include "framework/ParameterManager.h"
-#include "framework/Platform.h"
-#include "framework/SafeValueTree.h"
+#include "framework/params/ParameterManager.h"
+#include "framework/platform/Platform.h"
+#include "framework/params/SafeValueTree.h"
 #include "support/Waiting.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

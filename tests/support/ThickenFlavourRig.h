@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/MixableEffectBase.h"
+#include "engine/stage/MixableEffectBase.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,8 +1,8 @@
 // Writes the embedded default preset: the default preset's metadata, then the parameter state tree exactly as
 // the parameters stand right after registration, that is at their defaults.
 
-#include "framework/PresetManager.h"
-#include "framework/QuendrixAudioProcessor.h"
+#include "framework/presets/PresetManager.h"
+#include "framework/processor/QuendrixAudioProcessor.h"
 
 #include <juce_events/juce_events.h>
 

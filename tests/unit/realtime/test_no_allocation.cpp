@@ -1,6 +1,6 @@
 #include "AllocationCounter.h"
 
-#include "framework/QuendrixAudioProcessor.h"
+#include "framework/processor/QuendrixAudioProcessor.h"
 #include "support/Waiting.h"
 
 #include <gtest/gtest.h>

@@ -6,9 +6,9 @@
 //
 // TARVOLEN_SOAK_SECONDS sets the running time (3 seconds when unset).
 
-#include "framework/PresetManager.h"
-#include "framework/QuendrixAudioProcessor.h"
-#include "framework/SafeValueTree.h"
+#include "framework/presets/PresetManager.h"
+#include "framework/processor/QuendrixAudioProcessor.h"
+#include "framework/params/SafeValueTree.h"
 #include "support/Waiting.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "support/Waiting.h"
 
-#include "engine/FlavourModule.h"
+#include "engine/sections/FlavourModule.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>

@@ -1,6 +1,0 @@
-#include "engine/SpinLock.h"
-
-void SpinLock::lock() noexcept
-{
-    waitUntil ([this] { return tryLock(); });
-}

@@ -1,0 +1,124 @@
+#include "engine/convolution/Convolver.h"
+
+Convolver::Convolver()
+{
+    fullyDryCallback = [this] { swapPendingIn(); };
+}
+
+Convolver::~Convolver() = default;
+
+void Convolver::setThreadStarter (ConvWrapper::ThreadStarter* starter)
+{
+    std::lock_guard<std::mutex> serial (loadLock);
+    threadStarter = starter;
+}
+
+void Convolver::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    inputCopy.setSize ((int)spec.numChannels, (int)spec.maximumBlockSize);
+    inputCopy.clear();
+
+    // Playback starts afresh: the response stays, what it rang with before goes. (The audio thread does not
+    // run during a prepare, and a pending set has never run.)
+    for (auto& wrapper : activeWrappers)
+        if (wrapper != nullptr)
+            wrapper->clearHistory();
+}
+
+void Convolver::loadIr (const juce::AudioBuffer<float>& ir)
+{
+    std::lock_guard<std::mutex> serial (loadLock);
+
+    irCopy.makeCopyOf (ir);
+
+    WrapperSet fresh;
+    const int channels = std::min (irCopy.getNumChannels(), maximumChannels);
+    for (int c = 0; c < channels; ++c)
+    {
+        fresh[(size_t)c] = std::make_unique<ConvWrapper> (threadStarter);
+        fresh[(size_t)c]->reset();
+        if (irCopy.getNumSamples() > 0)
+            fresh[(size_t)c]->init (headBlockSize, tailBlockSize, irCopy.getReadPointer (c),
+                                    (size_t)irCopy.getNumSamples());
+    }
+
+    // The set that was pending and never swapped in, and the set the last swap retired: neither is used by
+    // the audio thread any more. They are destroyed when this call returns, on this thread.
+    WrapperSet unswapped, retired;
+    {
+        std::lock_guard<SpinLock> guard (swapLock);
+        std::swap (unswapped, pendingWrappers);
+        std::swap (retired, retiredWrappers);
+        std::swap (pendingWrappers, fresh);
+        pendingIsFresh = true;
+    }
+
+    newIrPending.store (true, std::memory_order_release);
+}
+
+void Convolver::process (juce::AudioBuffer<float>& buffer)
+{
+    const int channels = buffer.getNumChannels();
+    const int samples = buffer.getNumSamples();
+
+    inputCopy.setSize (channels, samples, false, false, true);
+    if (buffer.hasBeenCleared())
+        inputCopy.clear();
+    else
+        for (int c = 0; c < channels; ++c)
+            inputCopy.copyFrom (c, 0, buffer, c, 0, samples);
+
+    if (newIrPending.exchange (false, std::memory_order_acquire))
+    {
+        bool fresh = false;
+        {
+            std::lock_guard<SpinLock> guard (swapLock);
+            fresh = pendingIsFresh;
+        }
+
+        // A flag whose set an earlier swap already brought in needs no fade.
+        if (fresh)
+        {
+            fadingForSwap = true;
+            setEnabled (false);
+        }
+    }
+
+    for (int c = 0; c < channels; ++c)
+    {
+        auto* wrapper = c < maximumChannels ? activeWrappers[(size_t)c].get() : nullptr;
+
+        if (wrapper != nullptr)
+            wrapper->process (inputCopy.getReadPointer (c), buffer.getWritePointer (c), (size_t)samples);
+        else if (wetOnly)
+            buffer.clear (c, 0, samples);
+    }
+}
+
+void Convolver::processBypassed (juce::AudioBuffer<float>& buffer)
+{
+    if (wetOnly)
+        buffer.clear();
+}
+
+void Convolver::swapPendingIn()
+{
+    if (!fadingForSwap)
+        return;
+
+    fadingForSwap = false;
+    {
+        std::lock_guard<SpinLock> guard (swapLock);
+        if (pendingIsFresh)
+        {
+            // Every load empties the retired slots before it marks its set fresh, so nothing is destroyed
+            // here.
+            jassert (retiredWrappers[0] == nullptr && retiredWrappers[1] == nullptr);
+            std::swap (retiredWrappers, activeWrappers);
+            std::swap (activeWrappers, pendingWrappers);
+            pendingIsFresh = false;
+        }
+    }
+
+    setEnabled (true);
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "engine/convolution/ConvWrapper.h"
+#include "engine/stage/MixableEffectBase.h"
+#include "engine/stage/SpinLock.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+/** A stage that convolves each channel of a block (up to two) with the matching channel of an impulse
+    response.
+
+    loadIr builds a new set of per-channel convolvers on the calling thread (the message thread, or a prepare)
+    and hands it to the audio thread as the pending set. The audio thread then fades the stage out, swaps the
+    set in while the stage is fully dry, and fades it back in (35 ms each way). Three sets exist: active (used
+    by the audio thread), pending (waiting to be swapped in, marked fresh until then) and retired (swapped
+    out, destroyed by the next loadIr on its own thread). A set is only faded to and swapped in when it is
+    fresh, so a retired set never comes back.
+
+    A wet-only stage (the reverb send) passes no dry signal: while it fades, swaps or has no response for a
+    channel, that channel fades to silence instead of to its input. Otherwise (the smear stage, whose mix
+    blends with the dry signal) the dry input passes as usual.
+
+    A prepare keeps the response and forgets what the stage has been given so far, so playback after it starts
+    from silence without a new load.
+
+    The owners never switch this stage themselves: setEnabled is driven by the swap. */
+class Convolver : public quendrix::MixableEffectBase
+{
+public:
+    Convolver();
+    ~Convolver() override;
+
+    using quendrix::MixableEffectBase::prepare;
+    using quendrix::MixableEffectBase::process;
+
+    /** Prepares a convolver set for the response (one per channel, at most two) and schedules the swap. Call
+        from the message thread or from a prepare, never from process. The buffer may be reused as soon as the
+        call returns. Calls from several threads are serialised. */
+    void loadIr (const juce::AudioBuffer<float>& ir);
+
+    /** Makes the stage a wet-only send (see the class description). Audio thread, or before use. */
+    void setWetOnly (bool shouldBeWetOnly) noexcept { wetOnly = shouldBeWetOnly; }
+    bool isWetOnly() const noexcept { return wetOnly; }
+
+    /** Replaces how the convolvers' threads are started (for loads that follow). */
+    void setThreadStarter (ConvWrapper::ThreadStarter* starter);
+
+    static constexpr int maximumChannels = 2;
+    static constexpr std::size_t headBlockSize = 512;
+    static constexpr std::size_t tailBlockSize = 2048;
+
+protected:
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    void process (juce::AudioBuffer<float>& buffer) override;
+    void processBypassed (juce::AudioBuffer<float>& buffer) override;
+
+private:
+    using WrapperSet = std::array<std::unique_ptr<ConvWrapper>, maximumChannels>;
+
+    /** Runs once the stage is fully dry after a fade-out for a swap (audio thread). */
+    void swapPendingIn();
+
+    juce::AudioBuffer<float> inputCopy;
+    juce::AudioBuffer<float> irCopy; // the last response given to loadIr; guarded by loadLock
+    WrapperSet activeWrappers;       // audio thread; changed only by swapPendingIn under swapLock
+    WrapperSet pendingWrappers;      // swapLock
+    WrapperSet retiredWrappers;      // swapLock
+    SpinLock swapLock;
+    bool pendingIsFresh = false; // swapLock: pendingWrappers has not been swapped in yet
+    std::atomic<bool> newIrPending{false};
+    bool fadingForSwap = false; // audio thread
+    bool wetOnly = false;
+    std::mutex loadLock;                                 // serialises loadIr
+    ConvWrapper::ThreadStarter* threadStarter = nullptr; // loadLock
+};

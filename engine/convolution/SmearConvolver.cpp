@@ -1,0 +1,89 @@
+#include "engine/convolution/SmearConvolver.h"
+
+#include "engine/stage/NoiseSource.h"
+
+#include <cmath>
+
+SmearConvolver::SmearConvolver()
+{
+    envelope.setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::peak);
+    envelope.setAttackTime (attackMs);
+    envelope.setReleaseTime (getReleaseMs());
+}
+
+void SmearConvolver::setRelease (float percent)
+{
+    if (!std::isfinite (percent))
+        return;
+    releasePercent = percent;
+    envelope.setAttackTime (attackMs);
+    envelope.setReleaseTime (getReleaseMs());
+}
+
+void SmearConvolver::buildImpulseResponse (double sr)
+{
+    // Rates that are not positive, or beyond any real device, get an empty burst (silence).
+    const int n = std::isfinite (sr) && sr > 0.0 && sr <= maximumSampleRate ? (int)(sr * 0.5) : 0;
+    impulseResponse.setSize (2, n, false, false, true);
+
+    // One noise source for both channels: channel 0 takes the first n values, channel 1 the next n.
+    NoiseSource noise;
+    noise.counter = 0;
+    noise.seed = 0;
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        float* samples = impulseResponse.getWritePointer (ch);
+        for (int i = 0; i < n; ++i)
+        {
+            const float position = n > 1 ? (float)i / (float)(n - 1) : 0.0f;
+            samples[i] = noise.next() * levelToGain (-6.0f - 94.0f * position);
+        }
+    }
+}
+
+void SmearConvolver::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    buildImpulseResponse (spec.sampleRate);
+
+    convolver.prepare (spec.sampleRate, (int)spec.numChannels, (int)spec.maximumBlockSize);
+    convolver.loadIr (impulseResponse);
+
+    envelope.prepare (spec);
+    envelope.setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::peak);
+
+    inputCopy.setSize (std::max (2, (int)spec.numChannels), (int)spec.maximumBlockSize);
+}
+
+void SmearConvolver::process (juce::AudioBuffer<float>& buffer)
+{
+    const int channels = buffer.getNumChannels();
+    const int samples = buffer.getNumSamples();
+
+    inputCopy.setSize (channels, samples, false, false, true);
+    for (int c = 0; c < channels; ++c)
+    {
+        // A sample that is not finite would stay in the convolution for the burst's whole length: it is
+        // replaced by silence before the convolution sees it.
+        float* data = buffer.getWritePointer (c);
+        for (int j = 0; j < samples; ++j)
+            if (!std::isfinite (data[j]))
+                data[j] = 0.0f;
+        inputCopy.copyFrom (c, 0, buffer, c, 0, samples);
+    }
+
+    convolver.process (buffer.getArrayOfWritePointers(), channels, samples);
+
+    // The envelope follows the loudest channel of the input, sample by sample.
+    for (int c = 0; c < channels; ++c)
+    {
+        float* out = buffer.getWritePointer (c);
+        for (int j = 0; j < samples; ++j)
+        {
+            float p = 0.0f;
+            for (int k = 0; k < channels; ++k)
+                p = std::max (p, std::abs (inputCopy.getSample (k, j)));
+            out[j] *= envelope.processSample (c, p);
+        }
+    }
+}

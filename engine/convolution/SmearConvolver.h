@@ -1,0 +1,46 @@
+#pragma once
+
+#include "engine/convolution/Convolver.h"
+#include "engine/stage/MixableEffectBase.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+/** Smears a signal in time: convolution with a half-second noise burst (starting at -6 dB and falling in a
+    straight line in dB to silence), whose output is then shaped by the input's own peak envelope (5 ms
+    attack, 50 to 250 ms release). The smear therefore rings while the input is present and dies away with
+    the envelope once it stops, even though the burst is longer. Its mix blends the shaped convolution with
+    the unprocessed signal; when it is fully dry the convolution is not computed. */
+class SmearConvolver : public quendrix::MixableEffectBase
+{
+public:
+    using quendrix::MixableEffectBase::prepare;
+    using quendrix::MixableEffectBase::process;
+
+    SmearConvolver();
+    ~SmearConvolver() override = default;
+
+    /** Envelope release in percent: 0 gives 50 ms, 100 gives 250 ms. */
+    void setRelease (float percent);
+
+    float getReleasePercent() const noexcept { return releasePercent; }
+    float getReleaseMs() const noexcept { return releasePercent / 100.0f * 200.0f + 50.0f; }
+
+    /** The burst of the last prepare (two channels of sampleRate x 0.5 samples). */
+    const juce::AudioBuffer<float>& getImpulseResponse() const noexcept { return impulseResponse; }
+
+    static constexpr float attackMs = 5.0f;
+    static constexpr double maximumSampleRate = 768000.0;
+
+protected:
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    void process (juce::AudioBuffer<float>& buffer) override;
+
+private:
+    void buildImpulseResponse (double sr);
+
+    float releasePercent = 100.0f;
+    juce::AudioBuffer<float> impulseResponse;
+    Convolver convolver;
+    juce::dsp::BallisticsFilter<float> envelope;
+    juce::AudioBuffer<float> inputCopy;
+};

@@ -1,0 +1,191 @@
+#include "engine/convolution/fftconvolver/FFTConvolver.h"
+
+#include "engine/convolution/fftconvolver/ComplexMultiplyAdd.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace fftconvolver
+{
+namespace
+{
+std::size_t nextPowerOfTwo (std::size_t v)
+{
+    std::size_t p = 1;
+    while (p < v)
+        p <<= 1;
+    return p;
+}
+
+// Keeps every spectrum array 64-byte aligned and a whole number of vector widths long.
+constexpr std::size_t spectrumAlignment = 16;
+} // namespace
+
+std::size_t FFTConvolver::trimmedLength (const float* ir, std::size_t irLength) noexcept
+{
+    if (ir == nullptr)
+        return 0;
+
+    while (irLength > 0 && !(std::abs (ir[irLength - 1]) >= trimThreshold))
+        --irLength;
+
+    return irLength;
+}
+
+bool FFTConvolver::init (std::size_t newBlockSize, const float* ir, std::size_t irLength)
+{
+    return initUntrimmed (newBlockSize, ir, trimmedLength (ir, irLength));
+}
+
+bool FFTConvolver::initUntrimmed (std::size_t newBlockSize, const float* ir, std::size_t irLength)
+{
+    reset();
+
+    if (newBlockSize == 0 || newBlockSize > (std::size_t (1) << 24))
+        return false;
+
+    const std::size_t block = nextPowerOfTwo (newBlockSize);
+
+    if (ir == nullptr || irLength == 0)
+    {
+        blockSize = block;
+        return true;
+    }
+
+    if (!fft.init (2 * block))
+    {
+        reset();
+        return false;
+    }
+
+    blockSize = block;
+    bins = block + 1;
+    stride = (bins + spectrumAlignment - 1) / spectrumAlignment * spectrumAlignment;
+    segmentCount = (irLength + block - 1) / block;
+
+    segments.resize (segmentCount * 2 * stride);
+    delayLine.resize (segmentCount * 2 * stride);
+    earlier.resize (2 * stride);
+    sum.resize (2 * stride);
+    inputBlock.resize (2 * block);
+    outputBlock.resize (2 * block);
+    overlap.resize (block);
+
+    // The forward and inverse transforms together scale by the FFT size; fold the correction into the
+    // segments.
+    const float scale = 1.0f / (float)(2 * block);
+
+    for (std::size_t s = 0; s < segmentCount; ++s)
+    {
+        const std::size_t start = s * block;
+        const std::size_t count = std::min (block, irLength - start);
+
+        inputBlock.clear();
+        // A non-finite sample would poison every output from then on; it counts as silence.
+        for (std::size_t i = 0; i < count; ++i)
+            inputBlock[i] = std::isfinite (ir[start + i]) ? ir[start + i] * scale : 0.0f;
+
+        fft.forward (inputBlock.data(), spectrumRe (segments, s), spectrumIm (segments, s));
+    }
+
+    inputBlock.clear();
+    newest = 0;
+    inputFill = 0;
+    return true;
+}
+
+void FFTConvolver::reset()
+{
+    fft.reset();
+    segments.release();
+    delayLine.release();
+    earlier.release();
+    sum.release();
+    inputBlock.release();
+    outputBlock.release();
+    overlap.release();
+    blockSize = 0;
+    bins = 0;
+    stride = 0;
+    segmentCount = 0;
+    newest = 0;
+    inputFill = 0;
+}
+
+void FFTConvolver::clearHistory() noexcept
+{
+    delayLine.clear();
+    earlier.clear();
+    inputBlock.clear();
+    outputBlock.clear();
+    overlap.clear();
+    newest = 0;
+    inputFill = 0;
+}
+
+void FFTConvolver::process (const float* input, float* output, std::size_t length) noexcept
+{
+    if (length == 0)
+        return;
+
+    if (segmentCount == 0)
+    {
+        std::fill (output, output + length, 0.0f);
+        return;
+    }
+
+    float* sumRe = sum.data();
+    float* sumIm = sum.data() + stride;
+
+    std::size_t done = 0;
+    while (done < length)
+    {
+        const std::size_t count = std::min (length - done, blockSize - inputFill);
+
+        // Read this chunk of input before any output is written: output may be the same array.
+        std::memcpy (inputBlock.data() + inputFill, input + done, count * sizeof (float));
+
+        float* newestRe = spectrumRe (delayLine, newest);
+        float* newestIm = spectrumIm (delayLine, newest);
+        fft.forward (inputBlock.data(), newestRe, newestIm);
+
+        std::memcpy (sum.data(), earlier.data(), 2 * stride * sizeof (float));
+        multiplyAccumulate (sumRe, sumIm, newestRe, newestIm, spectrumRe (segments, 0),
+                            spectrumIm (segments, 0), stride);
+        fft.inverse (sumRe, sumIm, outputBlock.data());
+
+        const float* fresh = outputBlock.data() + inputFill;
+        const float* tail = overlap.data() + inputFill;
+        for (std::size_t i = 0; i < count; ++i)
+            output[done + i] = fresh[i] + tail[i];
+
+        inputFill += count;
+        done += count;
+
+        if (inputFill == blockSize)
+            completeBlock();
+    }
+}
+
+void FFTConvolver::completeBlock() noexcept
+{
+    std::memcpy (overlap.data(), outputBlock.data() + blockSize, blockSize * sizeof (float));
+    std::fill (inputBlock.data(), inputBlock.data() + blockSize, 0.0f);
+    inputFill = 0;
+
+    // The block just completed becomes one block old; the slot that falls out of the line is the next newest.
+    newest = (newest + segmentCount - 1) % segmentCount;
+
+    earlier.clear();
+    float* earlierRe = earlier.data();
+    float* earlierIm = earlier.data() + stride;
+
+    for (std::size_t age = 1; age < segmentCount; ++age)
+    {
+        const std::size_t slot = (newest + age) % segmentCount;
+        multiplyAccumulate (earlierRe, earlierIm, spectrumRe (delayLine, slot), spectrumIm (delayLine, slot),
+                            spectrumRe (segments, age), spectrumIm (segments, age), stride);
+    }
+}
+} // namespace fftconvolver

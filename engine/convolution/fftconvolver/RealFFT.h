@@ -1,0 +1,52 @@
+#pragma once
+
+#include "engine/convolution/fftconvolver/AlignedBuffer.h"
+
+#include <cstddef>
+
+namespace fftconvolver
+{
+/** A single-precision real FFT of one power-of-two size, on FFTW.
+
+    The plans are made by init with aligned scratch arrays and are then executed on the caller's arrays
+    (FFTW's new-array interface), so one object serves any number of buffers. FFTW's planner is not
+    thread-safe: every plan is made and destroyed under one process-wide lock. Planning allocates and can take
+    milliseconds, so init and destruction belong on a non-real-time thread. forward and inverse allocate
+    nothing and may run on any thread; different objects may run at the same time, one object serves one call
+    at a time.
+
+    Spectra are held split: re and im arrays of size / 2 + 1 bins each. */
+class RealFFT
+{
+public:
+    RealFFT() = default;
+    ~RealFFT();
+
+    RealFFT (const RealFFT&) = delete;
+    RealFFT& operator= (const RealFFT&) = delete;
+
+    /** Makes the plans for a transform of fftSize points. Returns false (and holds no plan) when fftSize is
+        not a power of two of at least 2 or FFTW cannot plan it. */
+    bool init (std::size_t fftSize);
+
+    /** Drops the plans; the object is as if never initialised. */
+    void reset();
+
+    std::size_t size() const noexcept { return n; }
+    std::size_t binCount() const noexcept { return n > 0 ? n / 2 + 1 : 0; }
+
+    /** Transforms size() real samples into binCount() bins. input is read only. */
+    void forward (const float* input, float* re, float* im) noexcept;
+
+    /** Transforms binCount() bins back into size() real samples, scaled by size() (not normalised). */
+    void inverse (const float* re, const float* im, float* output) noexcept;
+
+private:
+    std::size_t n = 0;
+    void* forwardPlan = nullptr;
+    void* inversePlan = nullptr;
+    int planAlignment = 0;
+    AlignedBuffer timeScratch;
+    AlignedBuffer complexScratch;
+};
+} // namespace fftconvolver

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "engine/stage/MixableEffectBase.h"
+
+/** One second-order recursive filter section, run as a stage. The coefficients come from a numbered design
+    computed in double precision; the history is kept for two channels (channels beyond the second pass
+    unchanged).
+
+    Designs:
+      0  first-order low-pass          2  first-order high-pass        3  second-order high-pass
+      7  first-order low-pass, matched 8  second-order low-pass, matched
+      12 low shelf                     13 high shelf
+    Any other number leaves the coefficients as they are.
+
+    Owners that change the design write `type` and call updateCoefficients(). Every design frequency is
+    kept between minimumFrequency and nyquistFraction times the sample rate, so a corner above half the
+    sample rate (a 20 kHz hi cut at 44.1 kHz and below) still gives a stable filter. */
+class BiquadFilter : public quendrix::MixableEffectBase
+{
+public:
+    using quendrix::MixableEffectBase::prepare;
+    using quendrix::MixableEffectBase::process;
+
+    BiquadFilter() = default;
+    ~BiquadFilter() override = default;
+
+    /** These store the value and redesign, unless the value is (approximately) the stored one. */
+    void setFrequency (float hz);
+    void setQ (double newQ);
+    void setGain (float dB);
+
+    /** Recomputes b0..a2 from type, frequency, designSampleRate, q and gainDb. */
+    void updateCoefficients();
+
+    /** The highest design frequency as a fraction of the sample rate, and the lowest design frequency. */
+    static constexpr double nyquistFraction = 0.49;
+    static constexpr double minimumFrequency = 1.0;
+
+    int type = 0;
+    double frequency = 20.0;
+    double designSampleRate = 44100.0;
+    double q = 0.707;
+    double gainDb = 0.0;
+
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+
+    double xState[2][2]{};
+    double yState[2][2]{};
+
+protected:
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    void process (juce::AudioBuffer<float>& buffer) override;
+    float processSample (float x, int channel) override;
+
+private:
+    void filterChannel (float* samples, int numSamples, int channel) noexcept;
+};

@@ -1,0 +1,69 @@
+#include "engine/dsp/HighOrderFilter.h"
+
+#include <cmath>
+
+int HighOrderFilter::getNumActiveSections() const noexcept
+{
+    const int o = std::clamp (order, 0, maxOrder);
+    return o / 2 + o % 2;
+}
+
+void HighOrderFilter::updateSections()
+{
+    const int n = getNumActiveSections();
+    const int o = std::clamp (order, 0, maxOrder);
+    const bool oddOrder = (o % 2) != 0;
+
+    for (int k = 0; k < maxSections; ++k)
+    {
+        auto& section = sections[k];
+        section.setEnabled (k < n);
+
+        if (k >= n)
+            continue;
+
+        const bool firstOrderSection = oddOrder && k == n - 1;
+        if (type == 0)
+            section.type = firstOrderSection ? 7 : 8;
+        else if (type == 1)
+            section.type = firstOrderSection ? 2 : 3;
+        else
+            section.type = 4;
+        section.updateCoefficients();
+    }
+
+    for (int k = 0; k < n; ++k)
+    {
+        sections[k].setFrequency ((float)frequency);
+        sections[k].setGain ((float)gainDb);
+    }
+
+    const double pi = 3.14159265358979323846;
+    for (int k = 0; k < n; ++k)
+    {
+        double qk = 1.0 / (2.0 * std::sin ((2.0 * (k + 1) - 1.0) * pi / (2.0 * o)));
+        if (k == 0)
+            qk *= q / (1.0 / std::sqrt (2.0));
+        sections[k].setQ (qk);
+    }
+}
+
+void HighOrderFilter::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    for (auto& section : sections)
+        section.prepare (spec.sampleRate, (int)spec.numChannels, (int)spec.maximumBlockSize);
+    updateSections();
+}
+
+void HighOrderFilter::process (juce::AudioBuffer<float>& buffer)
+{
+    for (auto& section : sections)
+        section.process (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples());
+}
+
+float HighOrderFilter::processSample (float x, int channel)
+{
+    for (auto& section : sections)
+        x = section.processMixedSample (x, channel);
+    return x;
+}

@@ -1,0 +1,321 @@
+#include "engine/dsp/SyncedDelay.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+struct RepeatPattern
+{
+    int noteLeft;
+    int noteRight;
+    int routing;
+};
+
+// Mode1: 1/8 against dotted 1/16, crossed; Mode2: 1/8 on both, parallel; Mode3: 1/4 against dotted 1/8,
+// crossed.
+constexpr RepeatPattern repeatPatterns[SyncedDelay::numPatterns] = {
+    {7, 5, SyncedDelay::crossFeed},
+    {7, 7, SyncedDelay::parallel},
+    {10, 8, SyncedDelay::crossFeed},
+};
+
+float finiteOrSilence (float x) noexcept
+{
+    return std::isfinite (x) ? x : 0.0f;
+}
+} // namespace
+
+SyncedDelay::SyncedDelay()
+{
+    feedbackFilter.type = 0; // low-pass
+    feedbackFilter.order = 1;
+
+    for (auto& smoother : timeSmoothers)
+    {
+        smoother.setAttack (200.0f);
+        smoother.setRelease (200.0f);
+    }
+
+    // Once the stage has faded out completely its echoes are over: drop them, so that switching it on again
+    // starts from silence rather than from whatever the lines held when it went off.
+    fullyDryCallback = [this] { clearLines(); };
+}
+
+float SyncedDelay::noteValueMs (int index, float bpm) noexcept
+{
+    const float q = 1.0f / (bpm / 60.0f) * 1000.0f;
+
+    switch (index)
+    {
+    case 0:
+        return q / 8.0f * 2.0f / 3.0f;
+    case 1:
+        return q / 8.0f;
+    case 2:
+        return q / 8.0f * 1.5f;
+    case 3:
+        return q / 4.0f * 2.0f / 3.0f;
+    case 4:
+        return q / 4.0f;
+    case 5:
+        return q / 4.0f * 1.5f;
+    case 6:
+        return q / 2.0f * 2.0f / 3.0f;
+    case 7:
+        return q / 2.0f;
+    case 8:
+        return q * 0.75f;
+    case 9:
+        return q * 2.0f / 3.0f;
+    case 10:
+        return q;
+    case 11:
+        return q * 1.5f;
+    case 12:
+        return q * 4.0f / 3.0f;
+    case 13:
+        return q * 2.0f;
+    case 14:
+        return q * 3.0f;
+    case 15:
+        return q * 4.0f;
+    case 16:
+        return q * 8.0f;
+    case 17:
+        return q * 16.0f;
+    default:
+        return -1.0f;
+    }
+}
+
+void SyncedDelay::setRepeats (float percent)
+{
+    if (!std::isfinite (percent))
+        return;
+    feedback.setTargetValue (std::clamp (percent, 0.0f, 100.0f) / 100.0f);
+}
+
+void SyncedDelay::setRepeatPattern (int type)
+{
+    if (type < 0 || type >= numPatterns)
+        return;
+
+    const auto& pattern = repeatPatterns[type];
+    noteIndex[0] = pattern.noteLeft;
+    noteIndex[1] = pattern.noteRight;
+    updateNoteTimes();
+    setRouting (pattern.routing);
+}
+
+void SyncedDelay::setRouting (int mode)
+{
+    // Record every request, also one that returns to the routing in use while a change is still fading:
+    // the routing that takes effect is always the last one asked for.
+    pendingRouting = mode;
+    writeGain.setTargetValue (0.0f);
+}
+
+void SyncedDelay::setNoteValue (int index, int line)
+{
+    if (line < 0 || line > 1)
+        return;
+
+    noteIndex[line] = index;
+    const float ms = noteValueMs (index, bpm);
+    if (ms >= 0.0f)
+        noteTimeMs[line] = ms;
+}
+
+void SyncedDelay::updateTempo (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position)
+{
+    if (position.hasValue())
+    {
+        if (const auto hostBpm = position->getBpm(); hostBpm.hasValue())
+        {
+            const auto newBpm = (float)*hostBpm;
+            if (std::isfinite (newBpm) && newBpm > 0.0f)
+                bpm = newBpm;
+        }
+    }
+
+    updateNoteTimes();
+}
+
+void SyncedDelay::updateNoteTimes()
+{
+    for (int line = 0; line < 2; ++line)
+    {
+        const float ms = noteValueMs (noteIndex[line], bpm);
+        if (ms >= 0.0f && std::isfinite (ms))
+            noteTimeMs[line] = ms;
+    }
+}
+
+int SyncedDelay::lineLengthFor (int line, double sr) const noexcept
+{
+    if (!std::isfinite (sr) || sr <= 0.0)
+        return 0;
+
+    const double needed = std::ceil ((double)noteTimeMs[line] * 0.001 * sr) + 2.0;
+    return (int)std::min (std::floor (maxLineSeconds * sr), needed);
+}
+
+void SyncedDelay::ensureDelayCapacity()
+{
+    for (int line = 0; line < 2; ++line)
+    {
+        const int wanted = lineLengthFor (line, sampleRate);
+        if (wanted > lines[line].getMaximumDelayInSamples())
+            lines[line].setMaximumDelayInSamples (wanted);
+    }
+}
+
+void SyncedDelay::setFilterFrequency (float hz)
+{
+    if (!std::isfinite (hz) || (double)hz == feedbackFilter.frequency)
+        return;
+
+    feedbackFilter.frequency = (double)hz;
+    feedbackFilter.updateSections();
+}
+
+void SyncedDelay::clearLines()
+{
+    for (auto& line : lines)
+        line.reset();
+}
+
+void SyncedDelay::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    const double sr = spec.sampleRate;
+
+    // Only channel 0 of each line is used.
+    const juce::dsp::ProcessSpec lineSpec{sr, spec.maximumBlockSize, 1};
+
+    const int fourSeconds = std::isfinite (sr) && sr > 0.0 ? (int)std::floor (sr * 4.0) : 0;
+    for (int line = 0; line < 2; ++line)
+    {
+        lines[line].setMaximumDelayInSamples (std::max (fourSeconds, lineLengthFor (line, sr)));
+        lines[line].prepare (lineSpec);
+
+        // Write every slot once so the memory is really there: a freshly allocated line is only reserved, and
+        // its first touch on the audio thread (the first pass, or a clear when the stage goes dry) would take
+        // page faults there.
+        for (int i = 0, n = lines[line].getMaximumDelayInSamples() + 2; i < n; ++i)
+            lines[line].pushSample (0, 0.0f);
+        lines[line].reset();
+    }
+
+    // The right line's input runs through channel 1 of the filter also for a one-channel block.
+    quendrix::MixableEffectBase& filterStage = feedbackFilter;
+    filterStage.prepare (sr, std::max (2, (int)spec.numChannels), (int)spec.maximumBlockSize);
+
+    const juce::dsp::ProcessSpec smootherSpec{sr, spec.maximumBlockSize, 1};
+    for (auto& smoother : timeSmoothers)
+    {
+        smoother.prepare (smootherSpec);
+        smoother.state.assign (1, 0.0f); // the times glide up from 0 again, as the lines start empty
+    }
+
+    writeGain.reset (fourSeconds > 0 ? (int)std::floor (sr * 0.02) : 0);
+}
+
+void SyncedDelay::process (juce::AudioBuffer<float>& buffer)
+{
+    const int numChannels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
+    if (numChannels <= 0)
+        return;
+
+    float* left = buffer.getWritePointer (0);
+    float* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+
+    const float samplesPerMs =
+        std::isfinite (sampleRate) && sampleRate > 0.0 ? (float)(sampleRate * 0.001) : 0.0f;
+    const float maxDelay[2] = {(float)lines[0].getMaximumDelayInSamples(),
+                               (float)lines[1].getMaximumDelayInSamples()};
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // A non-finite input would stay in the feedback loop for good; it is taken as silence.
+        const float x0 = finiteOrSilence (left[i]);
+        const float x1 = right != nullptr ? finiteOrSilence (right[i]) : x0;
+
+        const float h = writeGain.getNextValue();
+
+        float delaySamples[2];
+        for (int line = 0; line < 2; ++line)
+        {
+            const float s = timeSmoothers[line].process (noteTimeMs[line], 0);
+            delaySamples[line] = std::clamp (s * samplesPerMs, 1.0f, maxDelay[line]);
+        }
+
+        const float yL = lines[0].popSample (0, delaySamples[0]);
+        const float yR = lines[1].popSample (0, delaySamples[1]);
+
+        const float g = feedback.getNextValue();
+
+        float inL = 0.0f, inR = 0.0f;
+        bool feeds = true;
+        switch (routing)
+        {
+        case parallel:
+            inL = x0 + g * yL;
+            inR = x1 + g * yR;
+            break;
+        case pingPong:
+            inL = x0 + x1 + g * yR;
+            inR = g * yL;
+            break;
+        case crossFeed:
+            inL = x0 + g * yR;
+            inR = x1 + g * yL;
+            break;
+        default:
+            feeds = false;
+            break;
+        }
+
+        if (feeds)
+        {
+            const float fL = feedbackFilter.processMixedSample (inL, 0);
+            const float fR = feedbackFilter.processMixedSample (inR, 1);
+            lines[0].pushSample (0, saturate (fL) * h);
+            lines[1].pushSample (0, saturate (fR) * h);
+        }
+        else
+        {
+            // Nothing enters the lines, but they keep moving so that their delay stays what it is.
+            lines[0].pushSample (0, 0.0f);
+            lines[1].pushSample (0, 0.0f);
+        }
+
+        if (writeGain.getTargetValue() == 0.0f && !writeGain.isSmoothing())
+        {
+            writeGain.setTargetValue (1.0f);
+            routing = pendingRouting;
+        }
+
+        if (right != nullptr)
+        {
+            left[i] = yL;
+            right[i] = yR;
+        }
+        else
+        {
+            left[i] = yR;
+        }
+    }
+
+    // Only two channels have echoes.
+    for (int ch = 2; ch < numChannels; ++ch)
+        buffer.clear (ch, 0, numSamples);
+}
+
+void SyncedDelay::processBypassed (juce::AudioBuffer<float>& buffer)
+{
+    // The stage's output is its echoes only, so a switched-off delay is silent, and a fade between on and
+    // off moves between the echoes and silence, never towards the unprocessed input.
+    buffer.clear();
+}

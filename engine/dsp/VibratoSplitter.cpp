@@ -1,0 +1,91 @@
+#include "engine/dsp/VibratoSplitter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float fullCycle = 6.2831855f;
+}
+
+VibratoSplitter::VibratoSplitter()
+{
+    updatePhaseIncrements();
+}
+
+void VibratoSplitter::setRate (float hz)
+{
+    if (!std::isfinite (hz) || hz < 0.0f)
+        return;
+
+    rateHz = hz;
+    updatePhaseIncrements();
+}
+
+void VibratoSplitter::setDepth (float percent)
+{
+    if (!std::isfinite (percent))
+        return;
+    depth = std::clamp (percent, 0.0f, 100.0f) / 100.0f;
+}
+
+void VibratoSplitter::updatePhaseIncrements() noexcept
+{
+    // Radians per sample at the current sample rate; a rate at or above half the sample rate is held there.
+    if (!std::isfinite (sampleRate) || sampleRate <= 0.0)
+    {
+        phaseIncrement[0] = phaseIncrement[1] = 0.0f;
+        return;
+    }
+    const double hz = std::min ((double)rateHz, sampleRate * 0.5);
+    const auto increment = (float)(juce::MathConstants<double>::twoPi * hz / sampleRate);
+    phaseIncrement[0] = increment;
+    phaseIncrement[1] = increment;
+}
+
+void VibratoSplitter::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    lineChannels = std::clamp ((int)spec.numChannels, 1, 2);
+
+    delayLine.prepare ({spec.sampleRate, spec.maximumBlockSize, (juce::uint32)lineChannels});
+    const double longest = std::ceil (spec.sampleRate * 0.001 * 7.0);
+    delayLine.setMaximumDelayInSamples (std::isfinite (longest) && longest > 0.0 ? (int)longest : 0);
+
+    maxDelaySamples = std::max (0.0f, (float)(spec.sampleRate * maxDelaySeconds));
+    phase[0] = juce::MathConstants<float>::halfPi;
+    phase[1] = 0.0f;
+
+    // The rate is in Hz, so the sweep follows the new sample rate.
+    updatePhaseIncrements();
+}
+
+void VibratoSplitter::process (juce::AudioBuffer<float>& buffer)
+{
+    const int numChannels = std::min (buffer.getNumChannels(), lineChannels);
+    const int numSamples = buffer.getNumSamples();
+    const float sweep = maxDelaySamples * depth;
+    const auto longest = (float)delayLine.getMaximumDelayInSamples();
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        float* samples = buffer.getWritePointer (ch);
+        float p = phase[ch];
+        const float increment = phaseIncrement[ch];
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            // A non-finite sample would stay in the interpolator's state; it is taken as silence.
+            const float x = std::isfinite (samples[i]) ? samples[i] : 0.0f;
+            delayLine.pushSample (ch, x);
+
+            const float d = (std::sin (p) * 0.5f + 0.5f) * sweep;
+            samples[i] = delayLine.popSample (ch, std::clamp (d, 0.0f, longest));
+
+            p += increment;
+            if (p > fullCycle)
+                p -= fullCycle;
+        }
+
+        phase[ch] = p;
+    }
+}

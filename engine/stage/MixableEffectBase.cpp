@@ -1,0 +1,236 @@
+#include "engine/stage/MixableEffectBase.h"
+
+#include <cmath>
+#include <limits>
+
+namespace quendrix
+{
+float MixableEffectBase::levelToGain (float levelDb) noexcept
+{
+    return levelDb > silenceDb ? std::pow (10.0f, levelDb * 0.05f) : 0.0f;
+}
+
+float MixableEffectBase::mixToLevel (double scaledPercent) noexcept
+{
+    const double v = scaledPercent / 100.0;
+    if (v <= 0.0 || !std::isfinite (v))
+        return silenceDb;
+    return (float)std::max ((double)silenceDb, 20.0 * std::log10 (v));
+}
+
+void MixableEffectBase::setEnabled (bool on)
+{
+    enabled = on;
+    setMix (mixPercent);
+    justDisabled = !enabled;
+}
+
+void MixableEffectBase::setMix (double percent)
+{
+    mixPercent = percent;
+    const float level = mixToLevel ((enabled ? 1.0 : 0.0) * percent);
+
+    for (auto& ramp : mixRamps)
+        ramp.setTargetValue (level);
+}
+
+void MixableEffectBase::prepare (double newSampleRate, int numChannels, int maximumBlockSize)
+{
+    numChannels = std::max (0, numChannels);
+    maximumBlockSize = std::max (0, maximumBlockSize);
+
+    mixRamps.resize ((size_t)numChannels);
+
+    // A rate that is not a usable number (NaN, infinite, 0 or below) gives ramps without steps instead of
+    // converting a NaN or an out-of-range length to int.
+    const double rampSamples = std::floor (newSampleRate * rampTimeSeconds);
+    const int rampLength = rampSamples >= 1.0 && rampSamples < (double)std::numeric_limits<int>::max()
+                               ? (int)rampSamples
+                               : 0;
+
+    for (auto& ramp : mixRamps)
+        ramp.reset (rampLength);
+
+    sampleRate = newSampleRate;
+    preparedChannels = numChannels;
+    preparedBlockSize = maximumBlockSize;
+
+    // Everything the block path needs is sized here, so that processing never allocates.
+    dryBuffer.setSize (std::max (1, numChannels), std::max (1, maximumBlockSize));
+    dryGains.assign ((size_t)std::max (1, maximumBlockSize), 0.0f);
+    wetGains.assign ((size_t)std::max (1, maximumBlockSize), 1.0f);
+
+    prepare (
+        juce::dsp::ProcessSpec{newSampleRate, (juce::uint32)maximumBlockSize, (juce::uint32)numChannels});
+}
+
+float MixableEffectBase::getMixLevelDb (int channel) const
+{
+    if (channel < 0 || channel >= (int)mixRamps.size())
+        return 0.0f;
+    return mixRamps[(size_t)channel].getCurrentValue();
+}
+
+bool MixableEffectBase::isMixRampRunning (int channel) const
+{
+    if (channel < 0 || channel >= (int)mixRamps.size())
+        return false;
+    return mixRamps[(size_t)channel].isSmoothing();
+}
+
+bool MixableEffectBase::isFullyDry() const
+{
+    if (mixRamps.empty() || processWhileOff)
+        return false;
+    return (!enabled || mixPercent == 0.0) && (int)mixRamps[0].getCurrentValue() == (int)silenceDb;
+}
+
+void MixableEffectBase::process (float* const* channels, int numChannels, int numSamples)
+{
+    if (preparedBlockSize <= 0 || preparedChannels <= 0 || channels == nullptr || numSamples < 0)
+        return;
+
+    numChannels = std::min (numChannels, preparedChannels);
+    if (numChannels <= 0)
+        return;
+
+    if (numSamples <= preparedBlockSize)
+    {
+        processSlice (channels, numChannels, numSamples);
+        return;
+    }
+
+    float* slice[32];
+    const int sliceChannels = std::min (numChannels, 32);
+
+    for (int start = 0; start < numSamples; start += preparedBlockSize)
+    {
+        for (int ch = 0; ch < sliceChannels; ++ch)
+            slice[ch] = channels[ch] + start;
+        processSlice (slice, sliceChannels, std::min (preparedBlockSize, numSamples - start));
+    }
+}
+
+void MixableEffectBase::processSlice (float* const* channels, int numChannels, int numSamples)
+{
+    juce::AudioBuffer<float> buffer (channels, numChannels, numSamples);
+
+    preProcess (buffer);
+
+    const bool fullyDry = (!enabled || mixPercent == 0.0) &&
+                          (int)mixRamps[0].getCurrentValue() == (int)silenceDb && !processWhileOff;
+
+    if (fullyDry)
+    {
+        if (fullyDryCallback && justDisabled)
+        {
+            fullyDryCallback();
+            justDisabled = false;
+        }
+        processBypassed (buffer);
+    }
+    else if (forceBlendPath || (enabled ? 1.0 : 0.0) * mixPercent != 100.0 ||
+             mixRamps[0].getCurrentValue() != 0.0f || mixRamps[0].isSmoothing() || dryAtUnity)
+    {
+        updateMixGains (numSamples);
+
+        juce::AudioBuffer<float> dry (dryBuffer.getArrayOfWritePointers(), numChannels, numSamples);
+        for (int ch = 0; ch < numChannels; ++ch)
+            dry.copyFrom (ch, 0, buffer, ch, 0, numSamples);
+
+        process (buffer);
+        processBypassed (dry);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch), wetGains.data(), numSamples);
+            juce::FloatVectorOperations::multiply (dry.getWritePointer (ch), dryGains.data(), numSamples);
+            juce::FloatVectorOperations::add (buffer.getWritePointer (ch), dry.getReadPointer (ch),
+                                              numSamples);
+        }
+    }
+    else
+    {
+        process (buffer);
+    }
+
+    postProcess (buffer);
+}
+
+void MixableEffectBase::computeGains (float level, float& wet, float& dry) const noexcept
+{
+    wet = levelToGain (level);
+    double d = 1.0 - (double)wet;
+    if (crossfadeLaw == 1)
+    {
+        wet = std::sqrt (wet);
+        d = std::sqrt (std::max (0.0, d));
+    }
+    dry = dryAtUnity ? 1.0f : (float)d;
+}
+
+void MixableEffectBase::updateMixGains (int numSamples)
+{
+    if (mixRamps.empty())
+        return;
+
+    numSamples = std::min (numSamples, (int)wetGains.size());
+    auto& ramp = mixRamps[0];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float level = ramp.getNextValue();
+        float g = 0.0f, d = 0.0f;
+        computeGains (level, g, d);
+        wetGains[(size_t)i] = g;
+        dryGains[(size_t)i] = d;
+
+        if (!ramp.isSmoothing())
+        {
+            std::fill (wetGains.begin() + i + 1, wetGains.begin() + numSamples, g);
+            std::fill (dryGains.begin() + i + 1, dryGains.begin() + numSamples, d);
+            break;
+        }
+    }
+
+    for (size_t ch = 1; ch < mixRamps.size(); ++ch)
+        mixRamps[ch] = ramp;
+}
+
+float MixableEffectBase::processMixedSample (float sample, int channel)
+{
+    const float x = preProcessSample (sample, channel);
+
+    // A channel without a ramp of its own (a mono preparation driven on channel 1) follows the last ramp.
+    if (mixRamps.empty())
+        return processSample (x, channel);
+
+    auto& ramp = mixRamps[(size_t)std::clamp (channel, 0, (int)mixRamps.size() - 1)];
+
+    if (ramp.getCurrentValue() == silenceDb && !ramp.isSmoothing())
+    {
+        if (fullyDryCallback && justDisabled)
+        {
+            fullyDryCallback();
+            justDisabled = false;
+        }
+        if (processWhileOff)
+            (void)processSample (x, channel);
+        return processSampleBypassed (x, channel);
+    }
+
+    if (!dryAtUnity && ramp.getCurrentValue() == 0.0f && !ramp.isSmoothing())
+    {
+        if (forceBlendPath)
+            (void)processSampleBypassed (x, channel);
+        return processSample (x, channel);
+    }
+
+    const float w = processSample (x, channel);
+    const float y = processSampleBypassed (x, channel);
+    const float level = ramp.getNextValue();
+    float g = 0.0f, d = 0.0f;
+    computeGains (level, g, d);
+    return postProcessSample (d * y + g * w, channel);
+}
+} // namespace quendrix
