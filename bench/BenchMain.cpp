@@ -2,7 +2,7 @@
 // JUCE's, start-up cost, memory and audio-thread allocations. Figures are printed, never judged by the exit
 // code. Run with --help for the options.
 
-#include "AllocationTally.h"
+#include "support/AllocationTally.h"
 #include "BenchSupport.h"
 #include "ConvolutionRace.h"
 #include "PluginRig.h"

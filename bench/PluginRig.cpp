@@ -1,6 +1,7 @@
 #include "PluginRig.h"
 
-#include "AllocationTally.h"
+#include "support/AllocationTally.h"
+#include "support/ParameterTable.h"
 #include "framework/processor/QuendrixAudioProcessor.h"
 
 #include <cmath>
@@ -77,37 +78,13 @@ PluginRig::~PluginRig()
 
 const juce::StringArray& PluginRig::expectedParameterIds()
 {
-    static const juce::StringArray ids{"power",
-                                       "host_bypass",
-                                       "input_gain",
-                                       "output_gain",
-                                       "mix",
-                                       "safety_limiter",
-                                       "control_power",
-                                       "control_gain",
-                                       "control_locut",
-                                       "control_hicut",
-                                       "control_drive",
-                                       "control_drive_type",
-                                       "control_mix",
-                                       "control_chop",
-                                       "control_release",
-                                       "thicken_power",
-                                       "thicken_gain",
-                                       "thicken_spread",
-                                       "thicken_diffuse",
-                                       "thicken_tone",
-                                       "thicken_width",
-                                       "thicken_solo",
-                                       "flavour_power",
-                                       "flavour_gain",
-                                       "flavour_reverb_tail",
-                                       "flavour_detune",
-                                       "flavour_delay_repeats",
-                                       "flavour_delay_repeats_type",
-                                       "flavour_delay_blend",
-                                       "flavour_tilt",
-                                       "flavour_duck"};
+    static const juce::StringArray ids = []
+    {
+        juce::StringArray list;
+        for (const auto& entry : parameter_table::parameters)
+            list.add (entry.id);
+        return list;
+    }();
     return ids;
 }
 
@@ -136,18 +113,13 @@ juce::StringArray PluginRig::applySetting (Setting setting)
     if (setting != Setting::heavy)
         return missing;
 
-    const std::pair<const char*, float> heavy[] = {
-        {"power", 1.0f},           {"host_bypass", 0.0f},           {"control_power", 1.0f},
-        {"thicken_power", 1.0f},   {"flavour_power", 1.0f},         {"flavour_reverb_tail", 9.0f},
-        {"control_drive", 100.0f}, {"flavour_delay_blend", 100.0f}, {"flavour_delay_repeats", 90.0f},
-    };
     // Hosts restore a session's values from the message thread.
     onMessageThread (
         [&]
         {
-            for (const auto& [id, value] : heavy)
-                if (!setPlain (id, value))
-                    missing.add (id);
+            for (const auto& entry : parameter_table::parameters)
+                if (parameter_table::hasHeavyValue (entry) && !setPlain (entry.id, entry.heavy))
+                    missing.add (entry.id);
         });
     return missing;
 }
@@ -206,8 +178,13 @@ double PluginRig::processNextBlock()
 void PluginRig::buildAutomation()
 {
     automation.clear();
-    const juce::StringArray switches{"power",         "host_bypass",   "safety_limiter", "control_power",
-                                     "thicken_power", "flavour_power", "thicken_solo"};
+    auto roleOf = [] (const juce::String& id)
+    {
+        for (const auto& entry : parameter_table::parameters)
+            if (id == entry.id)
+                return entry.role;
+        return parameter_table::Role::continuous;
+    };
     int index = 0;
     for (auto* p : processor->getParameters())
     {
@@ -218,14 +195,15 @@ void PluginRig::buildAutomation()
         Automation a;
         a.parameter = ranged;
         const int steps = ranged->getNumSteps();
-        if (switches.contains (ranged->getParameterID()))
+        const auto role = roleOf (ranged->getParameterID());
+        if (role == parameter_table::Role::switchParameter)
         {
             a.kind = Automation::sectionSwitch;
             a.restingValue = ranged->getValue() >= 0.5f ? 1.0f : 0.0f;
             a.period = 5.0 + 0.6 * index; // one quarter-second flip per period
             a.phase = 0.7 * index;
         }
-        else if (ranged->isDiscrete() || ranged->isBoolean() || (steps > 1 && steps <= 16))
+        else if (role == parameter_table::Role::choice)
         {
             a.kind = Automation::stepped;
             a.steps = juce::jlimit (2, 64, steps);

@@ -1,4 +1,5 @@
 #include "HostFixture.h"
+#include "support/ParameterTable.h"
 
 using namespace tarvolen::testing;
 using tarvolen::host::findParameter;
@@ -150,41 +151,13 @@ TEST_P (HostTest, PublishesAll31ParametersInOrder)
 {
     auto plugin = loadPlugin (GetParam());
     ASSERT_NE (plugin, nullptr);
-    const char* ids[] = {"power",
-                         "host_bypass",
-                         "input_gain",
-                         "output_gain",
-                         "mix",
-                         "safety_limiter",
-                         "control_power",
-                         "control_gain",
-                         "control_locut",
-                         "control_hicut",
-                         "control_drive",
-                         "control_drive_type",
-                         "control_mix",
-                         "control_chop",
-                         "control_release",
-                         "thicken_power",
-                         "thicken_gain",
-                         "thicken_spread",
-                         "thicken_diffuse",
-                         "thicken_tone",
-                         "thicken_width",
-                         "thicken_solo",
-                         "flavour_power",
-                         "flavour_gain",
-                         "flavour_reverb_tail",
-                         "flavour_detune",
-                         "flavour_delay_repeats",
-                         "flavour_delay_repeats_type",
-                         "flavour_delay_blend",
-                         "flavour_tilt",
-                         "flavour_duck"};
-    ASSERT_EQ (plugin->getParameters().size(), 31);
-    for (int i = 0; i < 31; ++i)
+    ASSERT_EQ (plugin->getParameters().size(), (int)parameter_table::numParameters);
+    for (int i = 0; i < plugin->getParameters().size(); ++i)
+    {
+        const auto* id = parameter_table::parameters[i].id;
         if (GetParam() == Format::vst3)
-            EXPECT_EQ (tarvolen::host::findParameter (*plugin, ids[i]), plugin->getParameters()[i]) << ids[i];
+            EXPECT_EQ (tarvolen::host::findParameter (*plugin, id), plugin->getParameters()[i]) << id;
+    }
 }
 
 TEST_P (HostTest, SafetyLimiterHoldsTheOutputAtFullScaleWhateverTheSettings)

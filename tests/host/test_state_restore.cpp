@@ -1,4 +1,5 @@
 #include "HostFixture.h"
+#include "support/ParameterTable.h"
 
 using namespace tarvolen::testing;
 using tarvolen::host::findParameter;
@@ -137,8 +138,12 @@ TEST (HostVst3, SwitchesReadTheWordsPeopleTypeForThem)
     const Case cases[] = {{"yes", 1.0f}, {"true", 1.0f},  {"1", 1.0f}, {"On", 1.0f},
                           {"no", 0.0f},  {"false", 0.0f}, {"0", 0.0f}, {"Off", 0.0f}};
 
-    for (const char* id : {"safety_limiter", "host_bypass", "thicken_solo", "power", "control_power"})
+    for (const auto& entry : parameter_table::parameters)
     {
+        if (entry.role != parameter_table::Role::switchParameter)
+            continue;
+
+        const auto* id = entry.id;
         auto* p = findParameter (*plugin, id);
         ASSERT_NE (p, nullptr) << id;
         for (const auto& c : cases)

@@ -257,6 +257,29 @@ inline juce::Array<ParamData> coreRecords()
     return list;
 }
 
+/** The core parameters and a low and a high cut on the logarithmic 20 Hz to 20 kHz range (the low cut below
+    position 0.9, the high cut above 0.1), registered with the manager as linked with a minimum gap of 0.1 in
+    normalised form, as the processor links its cuts. */
+inline juce::Array<ParamData> recordsWithLinkedCuts (quendrix::ParameterManager& manager)
+{
+    auto list = coreRecords();
+    auto lo = floatRecord ("lo_cut", 20.0f, 20000.0f, 20.0f);
+    lo.range = ParamData::generateFrequencyRange (20.0f, 20000.0f, 0.0f, 0.9f);
+    auto hi = floatRecord ("hi_cut", 20.0f, 20000.0f, 20000.0f);
+    hi.range = ParamData::generateFrequencyRange (20.0f, 20000.0f, 0.1f, 1.0f);
+    list.add (lo);
+    list.add (hi);
+
+    LinkedGroup group;
+    group.firstID = "lo_cut";
+    group.secondID = "hi_cut";
+    group.mode = 3;
+    group.domain = 1;
+    group.minimumGap = 0.1f;
+    manager.registerLinkedGroup (group);
+    return list;
+}
+
 //==================================================================================================================
 /** A processor, a manager on it and a stand-in audio thread; handlers of every record log into `log`. */
 struct Harness

@@ -1,4 +1,4 @@
-#include "AllocationCounter.h"
+#include "support/AllocationTally.h"
 
 #include "framework/processor/QuendrixAudioProcessor.h"
 #include "support/Waiting.h"
@@ -63,9 +63,9 @@ TEST (AudioThread, ProcessBlockDoesNotAllocateInSteadyState)
             testwait::Thread audio (
                 [&]
                 {
-                    allocation_counter::start();
+                    allocation_tally::start();
                     work();
-                    count = allocation_counter::stop();
+                    count = allocation_tally::stop().total();
                 });
             audio.join();
             return count;
@@ -86,8 +86,8 @@ TEST (AudioThread, ProcessBlockDoesNotAllocateInSteadyState)
 
 TEST (AudioThread, AllocationCounterSeesAllocations)
 {
-    allocation_counter::start();
+    allocation_tally::start();
     auto* p = new std::vector<int> (100);
     delete p;
-    EXPECT_GE (allocation_counter::stop(), 1);
+    EXPECT_GE (allocation_tally::stop().total(), 1);
 }

@@ -1,4 +1,4 @@
-#include "support/ThickenFlavourRig.h"
+#include "support/StageRig.h"
 
 #include "engine/dsp/HighOrderFilter.h"
 #include "engine/convolution/ImpulseResponseBank.h"
@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-using namespace sectiontest;
+using namespace stagerig;
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "support/ThickenFlavourRig.h"
+#include "support/StageRig.h"
 
 #include "engine/convolution/SmearConvolver.h"
 #include "engine/dsp/StereoSpreader.h"
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace sectiontest;
+using namespace stagerig;
 
 //==================================================================================================================
 TEST (StereoSpreader, AddsTheDelayedCopyLeftAndSubtractsItRight)

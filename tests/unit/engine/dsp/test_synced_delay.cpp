@@ -1,5 +1,5 @@
 #include "engine/dsp/SyncedDelay.h"
-#include "support/DelayTestRig.h"
+#include "support/StageRig.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-using namespace delaytest;
+using namespace stagerig;
 
 namespace
 {
@@ -45,7 +45,7 @@ struct DelayRig
     }
 
     /** Runs silence until the delay times have glided to their targets and old echoes have gone. */
-    void settle (double seconds = 3.0) { runSilence (delay, numChannels, samples (seconds)); }
+    void settle (double seconds = 3.0) { runSilenceOn (delay, numChannels, samples (seconds)); }
 
     int samples (double seconds) const { return (int)std::lround (seconds * sampleRate); }
     int samplesMs (double ms) const { return samples (ms * 0.001); }
@@ -351,7 +351,7 @@ TEST (SyncedDelayRoutingChange, LastRequestedRoutingWinsEvenWithinTheFade)
         for (size_t i = 1; i < s.patterns.size(); ++i)
         {
             rig.delay.setRepeatPattern (s.patterns[i]);
-            runSilence (rig.delay, 2, rig.samplesMs (5.0), 48);
+            runSilenceOn (rig.delay, 2, rig.samplesMs (5.0), 48);
         }
         rig.settle();
 
@@ -583,11 +583,11 @@ TEST (SyncedDelayLines, LongNoteValueIsHeardAfterThePrepareThatSizesIt)
     delay.setNoteValue (17, 0); // 16 s on the left line
 
     const int capacityBefore = delay.getLineCapacitySamples (0);
-    runSilence (delay, 2, 48000);
+    runSilenceOn (delay, 2, 48000);
     EXPECT_EQ (delay.getLineCapacitySamples (0), capacityBefore) << "the audio thread resized a line";
 
     delay.prepare (48000.0, 2, 512);
-    runSilence (delay, 2, 3 * 48000);
+    runSilenceOn (delay, 2, 3 * 48000);
 
     Signal l ((size_t)17 * 48000, 0.0f), r = l;
     l[0] = 0.01f;
@@ -612,7 +612,7 @@ TEST (SyncedDelayLines, UnusableSampleRateProcessesSafelyAndARealRateRestoresThe
         EXPECT_TRUE (allFinite (r));
 
         delay.prepare (96000.0, 2, 512);
-        runSilence (delay, 2, 3 * 96000);
+        runSilenceOn (delay, 2, 3 * 96000);
         Signal il (96000, 0.0f), ir = il;
         il[0] = 0.01f;
         run (delay, {&il, &ir}, 512);

@@ -1,5 +1,5 @@
 #include "engine/dsp/VibratoSplitter.h"
-#include "support/DelayTestRig.h"
+#include "support/StageRig.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-using namespace delaytest;
+using namespace stagerig;
 
 namespace
 {

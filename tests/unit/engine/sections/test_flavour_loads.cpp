@@ -1,5 +1,5 @@
-#include "AudioThreadAllocations.h"
-#include "support/ThickenFlavourRig.h"
+#include "support/AllocationTally.h"
+#include "support/StageRig.h"
 #include "support/Waiting.h"
 
 #include "engine/sections/FlavourModule.h"
@@ -9,7 +9,7 @@
 #include <atomic>
 #include <memory>
 
-using namespace sectiontest;
+using namespace stagerig;
 using testwait::pumpUntil;
 
 namespace
@@ -220,7 +220,7 @@ TEST (FlavourLoads, AudioThreadDoesNotAllocateToPostALoadOrSwapIt)
         [&]
         {
             std::vector<float> left (copy.left), right (copy.right);
-            audio_thread_allocations::start();
+            allocation_tally::start();
             for (int i = 0; i < 10; ++i)
             {
                 float* channels[2]{left.data(), right.data()};
@@ -228,7 +228,7 @@ TEST (FlavourLoads, AudioThreadDoesNotAllocateToPostALoadOrSwapIt)
             }
             m->setReverbTail (5, false);
             m->setDetune (50.0f);
-            allocations = audio_thread_allocations::stop();
+            allocations = allocation_tally::stop().total();
         });
     EXPECT_EQ (allocations, 0) << "posting";
 
@@ -238,13 +238,13 @@ TEST (FlavourLoads, AudioThreadDoesNotAllocateToPostALoadOrSwapIt)
         [&]
         {
             std::vector<float> left (copy.left), right (copy.right);
-            audio_thread_allocations::start();
+            allocation_tally::start();
             for (int i = 0; i < 30; ++i) // fade out, swap, fade in
             {
                 float* channels[2]{left.data(), right.data()};
                 m->process (channels, 2, 512);
             }
-            allocations = audio_thread_allocations::stop();
+            allocations = allocation_tally::stop().total();
         });
     EXPECT_EQ (allocations, 0) << "swapping";
 }

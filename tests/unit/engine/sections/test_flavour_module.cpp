@@ -1,4 +1,4 @@
-#include "support/ThickenFlavourRig.h"
+#include "support/StageRig.h"
 
 #include "engine/sections/FlavourModule.h"
 
@@ -6,7 +6,7 @@
 
 #include <memory>
 
-using namespace sectiontest;
+using namespace stagerig;
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "support/ThickenFlavourRig.h"
+#include "support/StageRig.h"
 
 #include "engine/sections/ThickenModule.h"
 
@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-using namespace sectiontest;
+using namespace stagerig;
 
 namespace
 {

@@ -1,56 +1,10 @@
+#include "support/AllocationTally.h"
 #include "support/ParamsTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <atomic>
-
-// Every heap call of this test program passes through these, so that the audio thread's change delivery can
-// be checked for allocations. The sanitizers bring their own allocators, so the check is left out under them.
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-#define PARAMS_TEST_COUNTS_ALLOCATIONS 1
-
-extern "C"
-{
-    void* __libc_malloc (size_t);
-    void* __libc_calloc (size_t, size_t);
-    void* __libc_realloc (void*, size_t);
-    void __libc_free (void*);
-}
-
-namespace
-{
-thread_local bool countingHeapCalls = false;
-thread_local int heapCalls = 0;
-} // namespace
-
-extern "C"
-{
-    void* malloc (size_t size) noexcept
-    {
-        heapCalls += countingHeapCalls ? 1 : 0;
-        return __libc_malloc (size);
-    }
-
-    void* calloc (size_t count, size_t size) noexcept
-    {
-        heapCalls += countingHeapCalls ? 1 : 0;
-        return __libc_calloc (count, size);
-    }
-
-    void* realloc (void* p, size_t size) noexcept
-    {
-        heapCalls += countingHeapCalls ? 1 : 0;
-        return __libc_realloc (p, size);
-    }
-
-    void free (void* p) noexcept
-    {
-        heapCalls += (countingHeapCalls && p != nullptr) ? 1 : 0;
-        __libc_free (p);
-    }
-}
-#endif
 
 using namespace params_test;
 
@@ -66,9 +20,11 @@ struct CountingListener : quendrix::ParameterManager::Listener
 
 TEST (AudioThread, ChangeDeliveryNeverTouchesTheHeap)
 {
-#ifndef PARAMS_TEST_COUNTS_ALLOCATIONS
-    GTEST_SKIP() << "the heap is not observable under this build";
-#else
+    // Every heap call passes through the allocation tally, malloc and free included; a sanitizer brings its
+    // own allocator, and the check is left out there.
+    if (!allocation_tally::seesMalloc())
+        GTEST_SKIP() << "the heap is not observable under this build";
+
     auto list = coreRecords();
     list.add (floatRecord ("lo", 0.0f, 1.0f, 0.0f));
     list.add (floatRecord ("hi", 0.0f, 1.0f, 1.0f));
@@ -103,11 +59,9 @@ TEST (AudioThread, ChangeDeliveryNeverTouchesTheHeap)
         audio.run (
             [&]
             {
-                heapCalls = 0;
-                countingHeapCalls = true;
+                allocation_tally::start();
                 manager.processPendingChanges();
-                countingHeapCalls = false;
-                calls = heapCalls;
+                calls = (int)allocation_tally::stop().heapCalls();
             });
         return calls;
     };
@@ -165,5 +119,4 @@ TEST (AudioThread, ChangeDeliveryNeverTouchesTheHeap)
 
     manager.removeListener ("mix", &listener);
     manager.removeListener ("hi", &listener);
-#endif
 }

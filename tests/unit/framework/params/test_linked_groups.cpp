@@ -18,23 +18,7 @@ struct CutHarness : Harness
 {
     CutHarness()
     {
-        auto list = coreRecords();
-        auto lo = floatRecord ("lo_cut", 20.0f, 20000.0f, 20.0f);
-        lo.range = ParamData::generateFrequencyRange (20.0f, 20000.0f, 0.0f, 0.9f);
-        auto hi = floatRecord ("hi_cut", 20.0f, 20000.0f, 20000.0f);
-        hi.range = ParamData::generateFrequencyRange (20.0f, 20000.0f, 0.1f, 1.0f);
-        list.add (lo);
-        list.add (hi);
-
-        LinkedGroup group;
-        group.firstID = "lo_cut";
-        group.secondID = "hi_cut";
-        group.mode = 3;
-        group.domain = 1;
-        group.minimumGap = 0.1f;
-        manager.registerLinkedGroup (group);
-
-        init (list);
+        init (recordsWithLinkedCuts (manager));
         block();
     }
 

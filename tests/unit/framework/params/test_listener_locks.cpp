@@ -107,26 +107,6 @@ struct AudioWork
     testwait::Thread thread;
 };
 
-/** Low and high cut linked with a minimum gap, as the processor links them, plus the core parameters. */
-juce::Array<ParamData> recordsWithCuts (quendrix::ParameterManager& manager)
-{
-    auto list = coreRecords();
-    auto lo = floatRecord ("lo_cut", 20.0f, 20000.0f, 20.0f);
-    lo.range = ParamData::generateFrequencyRange (20.0f, 20000.0f, 0.0f, 0.9f);
-    auto hi = floatRecord ("hi_cut", 20.0f, 20000.0f, 20000.0f);
-    hi.range = ParamData::generateFrequencyRange (20.0f, 20000.0f, 0.1f, 1.0f);
-    list.add (lo);
-    list.add (hi);
-
-    LinkedGroup group;
-    group.firstID = "lo_cut";
-    group.secondID = "hi_cut";
-    group.mode = 3;
-    group.domain = 1;
-    group.minimumGap = 0.1f;
-    manager.registerLinkedGroup (group);
-    return list;
-}
 } // namespace
 
 TEST (ListenerLocks, TheAudioThreadNeverWaitsForAListenerLockHeldElsewhere)
@@ -158,7 +138,7 @@ TEST (ListenerLocks, TheAudioThreadNeverWaitsForAListenerLockHeldElsewhere)
     for (const auto& c : cases)
     {
         Harness h;
-        h.init (recordsWithCuts (h.manager));
+        h.init (recordsWithLinkedCuts (h.manager));
         h.manager.setNormalisedValue ("hi_cut", 0.5f);
         h.block();
 
@@ -176,7 +156,7 @@ TEST (ListenerLocks, TheAudioThreadNeverWaitsForAListenerLockHeldElsewhere)
 TEST (ListenerLocks, AnAudioThreadChangeThatFindsTheLockHeldIsToldAtALaterBlock)
 {
     Harness h;
-    h.init (recordsWithCuts (h.manager));
+    h.init (recordsWithLinkedCuts (h.manager));
     h.block();
 
     RecordingListener listener;

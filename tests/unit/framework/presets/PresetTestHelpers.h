@@ -2,6 +2,7 @@
 
 #include "framework/params/ParameterManager.h"
 #include "framework/presets/PresetManager.h"
+#include "support/ParamsTestSupport.h"
 #include "support/Waiting.h"
 
 #include <gtest/gtest.h>
@@ -93,27 +94,7 @@ private:
     std::optional<std::string> oldXdg, oldHome;
 };
 
-/** The smallest processor that can own host parameters. */
-class TestProcessor : public juce::AudioProcessor
-{
-public:
-    const juce::String getName() const override { return "test"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
+using params_test::TestProcessor;
 
 /** A parameter manager with three parameters: "gain" (0..10, default 1), "mix" (0..100, default 50) and
    "power" (a switch, default on). */

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <vector>
 
-/** Helpers for the thicken and flavour tests: stereo signals, running a stage over them in blocks, and
-    measuring levels. */
-namespace sectiontest
+/** Helpers for the tests of the audio stages: signals (mono or stereo), running a stage over them in blocks,
+    and measuring levels and echoes in the result. */
+namespace stagerig
 {
 using Signal = std::vector<float>;
 
@@ -115,4 +115,55 @@ inline double correlation (const Signal& a, const Signal& b, int from, int to)
     }
     return aa > 0.0 && bb > 0.0 ? ab / std::sqrt (aa * bb) : 0.0;
 }
-} // namespace sectiontest
+
+//==================================================================================================================
+// Echoes
+
+/** Runs the stage over the channels (1 or 2, equally long) in place, in blocks of blockSize samples. */
+inline void run (quendrix::MixableEffectBase& stage, std::vector<Signal*> channels, int blockSize)
+{
+    const int length = (int)channels.front()->size();
+    std::vector<float*> pointers (channels.size());
+
+    for (int start = 0; start < length; start += blockSize)
+    {
+        const int n = std::min (blockSize, length - start);
+        for (size_t ch = 0; ch < channels.size(); ++ch)
+            pointers[ch] = channels[ch]->data() + start;
+        stage.process (pointers.data(), (int)pointers.size(), n);
+    }
+}
+
+/** Runs the stage over `length` samples of silence on `numChannels` channels. */
+inline void runSilenceOn (quendrix::MixableEffectBase& stage, int numChannels, int length,
+                          int blockSize = 512)
+{
+    Signal left ((size_t)length, 0.0f), right ((size_t)length, 0.0f);
+    if (numChannels == 1)
+        run (stage, {&left}, blockSize);
+    else
+        run (stage, {&left, &right}, blockSize);
+}
+
+/** Index of the largest magnitude in [from, to). */
+inline int peakIndex (const Signal& s, int from, int to)
+{
+    from = std::max (0, from);
+    to = std::min ((int)s.size(), to);
+    int best = from;
+    for (int i = from; i < to; ++i)
+        if (std::abs (s[(size_t)i]) > std::abs (s[(size_t)best]))
+            best = i;
+    return best;
+}
+
+/** Sum of the samples in [centre - halfWidth, centre + halfWidth]: the low-frequency content of one echo,
+    which the filters and the interpolator in the loop leave unchanged. */
+inline double windowSum (const Signal& s, int centre, int halfWidth)
+{
+    double sum = 0.0;
+    for (int i = std::max (0, centre - halfWidth); i <= std::min ((int)s.size() - 1, centre + halfWidth); ++i)
+        sum += s[(size_t)i];
+    return sum;
+}
+} // namespace stagerig

@@ -1,18 +1,31 @@
-// Replaces the global operator new and the malloc family of this program so that allocations made by a
-// watched thread can be counted. Everything forwards to glibc's own allocator.
+// Replaces the global operator new and (on glibc, without a sanitizer) the malloc family of the program that
+// links it, so that heap calls made by a watched thread can be counted. Everything forwards to glibc's own
+// allocator, or under a sanitizer to the sanitizer's malloc.
 
 #include "AllocationTally.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
-#include <execinfo.h>
-#include <unistd.h>
+#include <csignal>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
-#include <algorithm>
+#include <execinfo.h>
 #include <new>
+#include <unistd.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TARVOLEN_TALLY_UNDER_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TARVOLEN_TALLY_UNDER_SANITIZER 1
+#endif
+
+#if defined(__GLIBC__) && !defined(TARVOLEN_TALLY_UNDER_SANITIZER)
+#define TARVOLEN_TALLY_REPLACES_MALLOC 1
 extern "C"
 {
     void* __libc_malloc (std::size_t size);
@@ -24,12 +37,57 @@ extern "C"
 
 namespace
 {
+void* heapAllocate (std::size_t size) noexcept
+{
+    return __libc_malloc (size);
+}
+
+void* heapAllocateAligned (std::size_t alignment, std::size_t size) noexcept
+{
+    return __libc_memalign (alignment, size);
+}
+
+void noteFree (void* p) noexcept;
+
+void heapFree (void* p) noexcept
+{
+    noteFree (p);
+    __libc_free (p);
+}
+} // namespace
+#else
+namespace
+{
+void* heapAllocate (std::size_t size) noexcept
+{
+    return std::malloc (size);
+}
+
+void* heapAllocateAligned (std::size_t alignment, std::size_t size) noexcept
+{
+    return std::aligned_alloc (alignment, (size + alignment - 1) / alignment * alignment);
+}
+
+void noteFree (void* p) noexcept;
+
+void heapFree (void* p) noexcept
+{
+    noteFree (p);
+    std::free (p);
+}
+} // namespace
+#endif
+
+namespace
+{
 // Initial-exec TLS in the executable itself: reading it never allocates, so it is safe inside malloc.
 __attribute__ ((tls_model ("initial-exec"))) thread_local int currentScope = 0;
 
 constexpr int numScopes = 3;
 std::atomic<std::int64_t> newCounts[numScopes];
 std::atomic<std::int64_t> mallocCounts[numScopes];
+std::atomic<std::int64_t> freeCounts[numScopes];
+const bool trapping = std::getenv ("TARVOLEN_TRAP_ALLOCATIONS") != nullptr;
 
 constexpr int maxTraces = 12;
 constexpr int maxFrames = 28;
@@ -52,30 +110,38 @@ void takeTrace (const char* kind) noexcept
     currentScope = scope;
 }
 
-inline void noteNew() noexcept
+inline void note (std::atomic<std::int64_t>* counts, const char* kind) noexcept
 {
     if (const int scope = currentScope; scope != 0)
     {
-        newCounts[scope].fetch_add (1, std::memory_order_relaxed);
+        counts[scope].fetch_add (1, std::memory_order_relaxed);
         if (scope == 1 && tracing.load (std::memory_order_relaxed))
-            takeTrace ("operator new");
+            takeTrace (kind);
+        if (trapping)
+            std::raise (SIGTRAP);
     }
 }
 
-inline void noteMalloc() noexcept
+inline void noteNew() noexcept
 {
-    if (const int scope = currentScope; scope != 0)
-    {
-        mallocCounts[scope].fetch_add (1, std::memory_order_relaxed);
-        if (scope == 1 && tracing.load (std::memory_order_relaxed))
-            takeTrace ("malloc family");
-    }
+    note (newCounts, "operator new");
+}
+
+[[maybe_unused]] inline void noteMalloc() noexcept
+{
+    note (mallocCounts, "malloc family");
+}
+
+void noteFree (void* p) noexcept
+{
+    if (p != nullptr)
+        note (freeCounts, "free");
 }
 
 void* allocateForNew (std::size_t size)
 {
     noteNew();
-    if (void* p = __libc_malloc (size == 0 ? 1 : size))
+    if (void* p = heapAllocate (size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
 }
@@ -86,7 +152,7 @@ void* allocateAlignedForNew (std::size_t size, std::align_val_t alignment)
     auto align = static_cast<std::size_t> (alignment);
     if (align < sizeof (void*))
         align = sizeof (void*);
-    if (void* p = __libc_memalign (align, size == 0 ? 1 : size))
+    if (void* p = heapAllocateAligned (align, size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
 }
@@ -107,7 +173,8 @@ Counts read (Scope scope) noexcept
     if (index <= 0 || index >= numScopes)
         return {};
     return {newCounts[index].load (std::memory_order_relaxed),
-            mallocCounts[index].load (std::memory_order_relaxed)};
+            mallocCounts[index].load (std::memory_order_relaxed),
+            freeCounts[index].load (std::memory_order_relaxed)};
 }
 
 void resetAll() noexcept
@@ -116,7 +183,20 @@ void resetAll() noexcept
     {
         newCounts[i].store (0, std::memory_order_relaxed);
         mallocCounts[i].store (0, std::memory_order_relaxed);
+        freeCounts[i].store (0, std::memory_order_relaxed);
     }
+}
+
+void start() noexcept
+{
+    resetAll();
+    enter (Scope::plugin);
+}
+
+Counts stop() noexcept
+{
+    enter (Scope::none);
+    return read (Scope::plugin);
 }
 
 void traceAllocations (bool shouldTrace) noexcept
@@ -158,6 +238,7 @@ bool seesMalloc() noexcept
 } // namespace allocation_tally
 
 //==============================================================================================================
+#if TARVOLEN_TALLY_REPLACES_MALLOC
 extern "C"
 {
     void* malloc (std::size_t size)
@@ -180,6 +261,7 @@ extern "C"
 
     void free (void* pointer)
     {
+        noteFree (pointer);
         __libc_free (pointer);
     }
 
@@ -207,6 +289,7 @@ extern "C"
         return 0;
     }
 }
+#endif
 
 //==============================================================================================================
 void* operator new (std::size_t size)
@@ -222,13 +305,13 @@ void* operator new[] (std::size_t size)
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
     noteNew();
-    return __libc_malloc (size == 0 ? 1 : size);
+    return heapAllocate (size == 0 ? 1 : size);
 }
 
 void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
 {
     noteNew();
-    return __libc_malloc (size == 0 ? 1 : size);
+    return heapAllocate (size == 0 ? 1 : size);
 }
 
 void* operator new (std::size_t size, std::align_val_t alignment)
@@ -243,40 +326,40 @@ void* operator new[] (std::size_t size, std::align_val_t alignment)
 
 void operator delete (void* p) noexcept
 {
-    __libc_free (p);
+    heapFree (p);
 }
 
 void operator delete[] (void* p) noexcept
 {
-    __libc_free (p);
+    heapFree (p);
 }
 
 void operator delete (void* p, std::size_t) noexcept
 {
-    __libc_free (p);
+    heapFree (p);
 }
 
 void operator delete[] (void* p, std::size_t) noexcept
 {
-    __libc_free (p);
+    heapFree (p);
 }
 
 void operator delete (void* p, std::align_val_t) noexcept
 {
-    __libc_free (p);
+    heapFree (p);
 }
 
 void operator delete[] (void* p, std::align_val_t) noexcept
 {
-    __libc_free (p);
+    heapFree (p);
 }
 
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept
 {
-    __libc_free (p);
+    heapFree (p);
 }
 
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept
 {
-    __libc_free (p);
+    heapFree (p);
 }
