@@ -205,3 +205,55 @@ TEST (GainReductionMeterBase, TheLampLightsInProportionToTheReduction)
     EXPECT_EQ (lamp.getDisplayedAmount(), 0.0f);
     EXPECT_EQ (source.readings.load(), 0);
 }
+
+namespace
+{
+/** Stands in for a parent's cached image: JUCE hands it every area of the parent that a repaint invalidates,
+    its children's repaints included. */
+struct InvalidatedAreas : juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        all = true;
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.push_back (area);
+        return true;
+    }
+    void releaseResources() override {}
+
+    bool all = false;
+    std::vector<juce::Rectangle<int>> areas;
+};
+} // namespace
+
+TEST (MeterBases, ARepaintTimerTickTouchesOnlyTheMetersOwnBounds)
+{
+    MeterSource source;
+    juce::Component editor;
+    editor.setBounds (0, 0, 300, 200);
+    editor.setVisible (true);
+    quendrix::MonoMeterBase meter (source, 0, 30.0f);
+    quendrix::GainReductionMeterBase lamp (source, 0, 30.0f, 30.0f);
+    editor.addAndMakeVisible (meter);
+    editor.addAndMakeVisible (lamp);
+    meter.setBounds (20, 20, 8, 100);
+    lamp.setBounds (60, 20, 12, 12);
+
+    auto* areas = new InvalidatedAreas();
+    editor.setCachedComponentImage (areas); // the editor owns it from here
+    areas->all = false;                     // (installing it invalidated everything once)
+
+    meter.timerCallback (quendrix::MonoMeterBase::repaintTimer);
+    lamp.timerCallback();
+
+    ASSERT_EQ (areas->areas.size(), 2u);
+    EXPECT_EQ (areas->areas[0], meter.getBounds());
+    EXPECT_EQ (areas->areas[1], lamp.getBounds());
+    EXPECT_FALSE (areas->all);
+    EXPECT_TRUE (meter.isOpaque()); // so nothing behind it is painted again
+    editor.setCachedComponentImage (nullptr);
+}
