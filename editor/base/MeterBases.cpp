@@ -74,8 +74,10 @@ void MonoMeterBase::paint (juce::Graphics& g)
 {
     const auto d = readAndSmooth();
 
-    // The whole meter, the gap between strip and bar included: the meter is opaque.
-    g.fillAll (findColour (backgroundColourId, true));
+    // The whole meter, the gap between strip and bar included: the meter is opaque. (A plain fill: fillAll with a
+    // colour saves the context's state, which allocates.)
+    g.setColour (findColour (backgroundColourId, true));
+    g.fillRect (getLocalBounds());
 
     const auto top = meterArea.getY() + (1.0f - d) * meterArea.getHeight();
     g.setColour (findColour (levelColourId, true));

@@ -1,3 +1,5 @@
+#include "support/AllocationTally.h"
+
 #include "editor/base/MeterBases.h"
 #include "support/EditorTestSupport.h"
 
@@ -256,4 +258,37 @@ TEST (MeterBases, ARepaintTimerTickTouchesOnlyTheMetersOwnBounds)
     EXPECT_FALSE (areas->all);
     EXPECT_TRUE (meter.isOpaque()); // so nothing behind it is painted again
     editor.setCachedComponentImage (nullptr);
+}
+
+TEST (MonoMeterBase, ASteadyLevelPaintsWithoutTouchingTheHeap)
+{
+    if (!allocation_tally::seesMalloc())
+        GTEST_SKIP() << "the heap is not observable under this build";
+
+    LevelMeter m;
+    juce::Image image (juce::Image::ARGB, m.meter.getWidth(), m.meter.getHeight(), true);
+    juce::Graphics g (image);
+
+    auto heapCallsOfPaints = [&]
+    {
+        allocation_tally::start();
+
+        for (int i = 0; i < 60; ++i)
+            m.meter.paint (g);
+
+        return allocation_tally::stop().heapCalls();
+    };
+
+    // While the hold line shows, its rounded line is filled as a path, and JUCE's renderer makes an edge
+    // table for every path it fills: the tally sees that.
+    m.set (0.3f);
+    m.meter.paint (g);
+    ASSERT_TRUE (m.meter.isPeakHoldActive());
+    EXPECT_GT (heapCallsOfPaints(), 0);
+
+    // Two seconds later the hold has ended; the level goes on: reading, smoothing and painting allocate
+    // nothing.
+    m.meter.timerCallback (quendrix::MonoMeterBase::peakHoldTimer);
+    EXPECT_EQ (heapCallsOfPaints(), 0);
+    EXPECT_GT (m.meter.getDisplayedLevel(), 0.25f);
 }
