@@ -9,8 +9,8 @@ namespace tarvolen::resources
 extern const unsigned char defaultPreset[];
 extern const std::size_t defaultPresetSize;
 
-/** "ABeeZee-Regular.ttf": the skin typeface, ABeeZee Regular (latin), converted at build time from the WOFF of
-    the npm package @fontsource/abeezee. Licence: resources/fonts/ABeeZee-OFL.txt. */
+/** "ABeeZee-Regular.ttf": the skin typeface, ABeeZee Regular (latin), converted at build time from the WOFF
+   of the npm package @fontsource/abeezee. Licence: resources/fonts/ABeeZee-OFL.txt. */
 extern const unsigned char ABeeZeeRegular_ttf[];
 extern const std::size_t ABeeZeeRegular_ttfSize;
 

@@ -74,8 +74,8 @@ void MonoMeterBase::paint (juce::Graphics& g)
 {
     const auto d = readAndSmooth();
 
-    // The whole meter, the gap between strip and bar included: the meter is opaque. (A plain fill: fillAll with a
-    // colour saves the context's state, which allocates.)
+    // The whole meter, the gap between strip and bar included: the meter is opaque. (A plain fill: fillAll
+    // with a colour saves the context's state, which allocates.)
     g.setColour (findColour (backgroundColourId, true));
     g.fillRect (getLocalBounds());
 

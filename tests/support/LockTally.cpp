@@ -99,7 +99,7 @@ void note (const void* mutex) noexcept
 
 // glibc's own lock under its other exported name (a compatibility symbol, so bound to its version).
 extern "C" int tarvolen_glibc_mutex_lock (pthread_mutex_t* mutex);
-__asm__ (".symver tarvolen_glibc_mutex_lock, __pthread_mutex_lock@GLIBC_2.2.5");
+__asm__(".symver tarvolen_glibc_mutex_lock, __pthread_mutex_lock@GLIBC_2.2.5");
 
 extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
 {
