@@ -27,8 +27,8 @@ int usage()
            "                       [--set ID=VALUE ...]\n"
            "PLUGIN is a .vst3 bundle or a VST 2.4 .so module. VALUE is a text as typed into the host\n"
            "(\"-6\", \"50\", \"On\") or @N for a normalised value. screenshot opens the editor under the X\n"
-           "display (run it under Xvfb: xvfb-run -a tarvolen-host screenshot ...), resized by the host to S times\n"
-           "its own size, and writes what the display shows of it.\n";
+           "display (run it under Xvfb: xvfb-run -a tarvolen-host screenshot ...), resized by the host to\n"
+           "S times its own size, and writes what the display shows of it.\n";
     return 2;
 }
 
@@ -217,7 +217,8 @@ int screenshot (juce::AudioPluginInstance& plugin, const juce::StringArray& args
         return 1;
 
     plugin.prepareToPlay (48000.0, 512);
-    const auto shot = screenshotEditor (plugin, scale, std::chrono::milliseconds ((long long)(timeout * 1000.0)));
+    const auto shot =
+        screenshotEditor (plugin, scale, std::chrono::milliseconds ((long long)(timeout * 1000.0)));
     plugin.releaseResources();
 
     if (!shot.image.isValid())
@@ -228,8 +229,8 @@ int screenshot (juce::AudioPluginInstance& plugin, const juce::StringArray& args
 
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (outPath);
     juce::MemoryOutputStream png;
-    if (!juce::PNGImageFormat().writeImageToStream (shot.image, png)
-        || !file.replaceWithData (png.getData(), png.getDataSize()))
+    if (!juce::PNGImageFormat().writeImageToStream (shot.image, png) ||
+        !file.replaceWithData (png.getData(), png.getDataSize()))
     {
         std::cerr << "cannot write " << file.getFullPathName() << "\n";
         return 1;

@@ -1,10 +1,14 @@
 #include "host/XWindows.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <algorithm>
 #include <functional>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+// Last: for the connection's resource mask; it defines min and max as macros.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
 
 namespace tarvolen::host::x11
 {
@@ -164,10 +168,20 @@ std::optional<WindowInfo> Display::info (WindowId window) const
     return result;
 }
 
-int Display::countWindows() const
+int Display::countWindows (const std::vector<WindowId>& samples) const
 {
     if (!isOpen())
         return 0;
+
+    // The server gives every connection the same number of ids, at bases that differ in the bits outside the
+    // mask.
+    const auto mask = impl->display->resource_mask;
+    auto counts = [&] (WindowId window)
+    {
+        return samples.empty() ||
+               std::any_of (samples.begin(), samples.end(),
+                            [&] (WindowId sample) { return (sample & ~mask) == (window & ~mask); });
+    };
 
     int count = 0;
     std::vector<WindowId> pending{DefaultRootWindow (impl->display)};
@@ -177,7 +191,7 @@ int Display::countWindows() const
         pending.pop_back();
         for (auto child : childrenOf (window))
         {
-            ++count;
+            count += counts (child) ? 1 : 0;
             pending.push_back (child);
         }
     }

@@ -54,8 +54,10 @@ public:
     /** Where the window is and whether it is viewable; nothing when it does not exist. */
     std::optional<WindowInfo> info (WindowId window) const;
 
-    /** Every window below the root, at any depth. */
-    int countWindows() const;
+    /** Every window below the root, at any depth, that one of the connections made which made the sample
+        windows: those of one process, say, when the samples are its windows (every connection has a range
+        of ids of its own). All windows without samples. */
+    int countWindows (const std::vector<WindowId>& samples = {}) const;
 
     /** The pixels of a viewable window that lies wholly on the screen; nothing otherwise. */
     std::optional<Pixels> grab (WindowId window) const;
