@@ -20,7 +20,7 @@ extern const unsigned char PixelifySansRegular_ttf[];
 extern const std::size_t PixelifySansRegular_ttfSize;
 
 /** The editor's images, drawn at build time by tarvolen-artgen (resources/art): "bg.png" the backdrop at
-   twice the design size (1664 x 1008), "plugin_logo.png" (212 x 36), "company_logo.png" (120 x 24) and
+    twice the design size (1664 x 1008), "plugin_logo.png" (212 x 36), "company_logo.png" (120 x 24) and
     "bypass_icon.png" (49 x 70), the image of the power switch. */
 extern const unsigned char bg_png[];
 extern const std::size_t bg_pngSize;
