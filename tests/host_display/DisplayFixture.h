@@ -7,11 +7,13 @@
 
 namespace tarvolen::testing
 {
-/** Whether the X server that DISPLAY names answers. */
+/** Whether the X server that DISPLAY names answers. The connection that asks stays open until the program
+    ends, so that the server never sees its last client go between one connection of the test and the next
+    (which makes a server reset, and refuse connections meanwhile). */
 inline bool haveDisplay()
 {
-    static const bool answers = [] { return host::x11::Display().isOpen(); }();
-    return answers;
+    static const host::x11::Display probe;
+    return probe.isOpen();
 }
 
 inline const char* noDisplayMessage()

@@ -1,7 +1,10 @@
 #include "host/XWindows.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <thread>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -95,6 +98,17 @@ Display::Display() : impl (std::make_unique<Impl>())
     static const bool handlerInstalled = [] { return XSetErrorHandler (ignoreError) != nullptr; }();
     (void)handlerInstalled;
     impl->display = XOpenDisplay (nullptr);
+
+    // A server resets when its last client has gone (Xvfb does unless told -noreset, and xvfb-run does not
+    // tell it) and refuses connections for a moment: when DISPLAY names a server, try again for a while.
+    const char* name = std::getenv ("DISPLAY");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+    while (impl->display == nullptr && name != nullptr && *name != 0 &&
+           std::chrono::steady_clock::now() < end)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        impl->display = XOpenDisplay (nullptr);
+    }
 }
 
 Display::~Display()
