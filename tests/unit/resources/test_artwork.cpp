@@ -1,7 +1,9 @@
 // The embedded artwork: the images decode at their sizes, the icons are white on transparent and point where
 // they should, and the background leaves every widget of the editor's layout on a clear, flat panel.
 
+#include "editor/skin/Palette.h"
 #include "resources/EmbeddedResources.h"
+#include "resources/art/Artwork.h"
 #include "resources/art/DesignLayout.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +104,21 @@ TEST (Artwork, LogosCarryTheirNames)
         EXPECT_LT (left, image.getWidth() / 10);
         EXPECT_GT (right, image.getWidth() / 2);
     }
+}
+
+TEST (Artwork, DrawsInThePalettesColours)
+{
+    // The generator keeps a copy of the palette (it sits below the editor); the copy must not drift.
+    namespace art = tarvolen::art::colours;
+    const std::pair<juce::Colour, juce::Colour> pairs[] = {
+        {art::background, kelvrofx::backgroundColour},   {art::controlLine, kelvrofx::controlLineColour},
+        {art::thickenLine, kelvrofx::thickenLineColour}, {art::flavourLine, kelvrofx::flavourLineColour},
+        {art::control, kelvrofx::controlColour},         {art::thicken, kelvrofx::thickenColour},
+        {art::flavour, kelvrofx::flavourColour},         {art::output, kelvrofx::outputColour},
+    };
+    for (const auto& [copy, palette] : pairs)
+        EXPECT_EQ (copy, palette) << copy.toDisplayString (true) << " is " << palette.toDisplayString (true)
+                                  << " in the palette";
 }
 
 TEST (Artwork, BackgroundIsDarkAndNearlyFlat)
