@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -67,6 +68,18 @@ void dispatchPendingMessages()
     }
 }
 
+void dispatchPendingMessagesEvery (std::uint32_t intervalMs)
+{
+    static std::uint32_t last = juce::Time::getMillisecondCounter();
+    const auto now = juce::Time::getMillisecondCounter();
+
+    if (now - last < intervalMs)
+        return;
+
+    last = now;
+    dispatchPendingMessages();
+}
+
 //==================================================================================================================
 AudioThread::AudioThread() : thread ([this] { loop(); }) {}
 
@@ -109,6 +122,53 @@ void AudioThread::loop()
         done = true;
         wake.notify_all();
     }
+}
+
+//==================================================================================================================
+std::uint64_t hashBytes (const void* data, std::size_t size) noexcept
+{
+    const auto* bytes = static_cast<const std::uint8_t*> (data);
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+
+    for (std::size_t i = 0; i < size; ++i)
+        hash = (hash ^ bytes[i]) * 0x100000001b3ULL;
+
+    return hash;
+}
+
+SeenSet::SeenSet (int log2Slots) : slots ((std::size_t)1 << log2Slots, 0), shift (64 - log2Slots) {}
+
+bool SeenSet::insert (std::uint64_t hash) noexcept
+{
+    if (hash == 0)
+        hash = 1;
+
+    const auto mask = slots.size() - 1;
+
+    for (auto i = (std::size_t) ((hash * 0x9e3779b97f4a7c15ULL) >> shift);; i = (i + 1) & mask)
+    {
+        if (slots[i] == hash)
+            return false;
+
+        if (slots[i] == 0)
+        {
+            if (numUsed >= slots.size() / 2)
+            {
+                std::fill (slots.begin(), slots.end(), 0);
+                numUsed = 0;
+                return insert (hash);
+            }
+
+            slots[i] = hash;
+            ++numUsed;
+            return true;
+        }
+    }
+}
+
+void forgetUnusedIdentifiers()
+{
+    juce::StringPool::getGlobalPool().garbageCollect();
 }
 
 //==================================================================================================================

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 /** Stops the process when a property of the plug-in does not hold, so that the fuzzer keeps the input. */
 #define FUZZ_CHECK(condition, ...)                                                                           \
@@ -40,6 +41,12 @@ std::unique_ptr<juce::AudioProcessor> createProcessor();
 /** Delivers the messages already waiting on the message thread. */
 void dispatchPendingMessages();
 
+/** Delivers them when at least intervalMs have passed since the last delivery made here: for targets whose
+    inputs take a millisecond or two, where what the message thread does (the reverb loads that tail changes
+    post through a timer) depends on the clock rather than on the input, and would otherwise run after every
+    few inputs. */
+void dispatchPendingMessagesEvery (std::uint32_t intervalMs);
+
 /** A second thread that runs one job at a time and is waited for: the host's audio thread. */
 class AudioThread
 {
@@ -60,6 +67,34 @@ private:
     bool quit = false;
     std::thread thread;
 };
+
+/** A 64-bit hash of the bytes (FNV-1a): equal bytes, equal hashes; different bytes rarely collide (about
+    one pair in 2^64). */
+std::uint64_t hashBytes (const void* data, std::size_t size) noexcept;
+
+/** The hashes of what a target has checked already, so that a check whose outcome the bytes alone decide runs
+    once per distinct bytes. Its room is allocated at construction: adding never allocates, so an input's
+    allocations stay its own (libFuzzer runs an input again, and then a leak check, when it ends with more
+    allocations than it freed). When half full it forgets everything and starts again. */
+class SeenSet
+{
+public:
+    explicit SeenSet (int log2Slots = 20);
+
+    /** Adds the hash; returns false when it was there already. */
+    bool insert (std::uint64_t hash) noexcept;
+
+private:
+    std::vector<std::uint64_t> slots; // 0 marks an empty slot; a hash of 0 is kept as 1
+    int shift;
+    std::size_t numUsed = 0;
+};
+
+/** Frees the names that JUCE's string pool keeps for identifiers nothing uses any more. Every property and
+    tree name read from an input becomes such an identifier, which the pool would otherwise keep for up to
+   half a minute; collected at the end of each input, they leave with it, so libFuzzer does not take them for
+   a leak. */
+void forgetUnusedIdentifiers();
 
 /** The host state blob of the processor. */
 juce::MemoryBlock saveState (juce::AudioProcessor& processor);

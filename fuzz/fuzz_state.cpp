@@ -4,6 +4,7 @@
 #include "FuzzSupport.h"
 
 #include <climits>
+#include <cstring>
 
 namespace
 {
@@ -16,7 +17,9 @@ struct Rig
     juce::AudioBuffer<float> buffer{2, blockSize};
     juce::MidiBuffer midi;
     juce::MemoryBlock initialState;
-    bool stateChanged = false;
+    juce::MemoryBlock initialParameters; // initialState after its preset metadata tree
+    juce::MemoryBlock emptyTree;         // how a tree that holds nothing is written
+    fuzzsupport::SeenSet checked;        // the states that have had their round trip and their block
     std::uint64_t position = 0;
 
     void runBlock()
@@ -28,6 +31,36 @@ struct Rig
 
         const auto bad = fuzzsupport::firstNonFinite (buffer, 2, blockSize);
         FUZZ_CHECK (bad < 0, "sample %ld of the block after a restore is not finite", bad);
+    }
+
+    /** The length of the value tree that a saved state begins with (the preset metadata tree, or the empty
+       tree when no preset is current), or 0 when the bytes begin with neither. */
+    std::size_t leadingTreeLength (const void* data, std::size_t size) const
+    {
+        juce::MemoryInputStream in (data, size, false);
+
+        if (juce::ValueTree::readFromStream (in).isValid())
+            return (std::size_t)in.getPosition();
+
+        return size >= emptyTree.getSize() &&
+                       std::memcmp (data, emptyTree.getData(), emptyTree.getSize()) == 0
+                   ? emptyTree.getSize()
+                   : 0;
+    }
+
+    /** Whether a saved state holds the initial parameter state, whatever preset it names as current (which
+       the next restore replaces, whatever it was). */
+    bool holdsInitialParameters (const juce::MemoryBlock& saved) const
+    {
+        const auto tail = initialParameters.getSize();
+
+        if (saved.getSize() < tail)
+            return false;
+
+        const auto head = saved.getSize() - tail;
+        const auto* bytes = static_cast<const char*> (saved.getData());
+        return std::memcmp (bytes + head, initialParameters.getData(), tail) == 0 &&
+               leadingTreeLength (bytes, head) == head;
     }
 };
 
@@ -44,6 +77,18 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     fuzzsupport::restoreState (*rig->processor, rig->initialState);
     FUZZ_CHECK (fuzzsupport::saveState (*rig->processor) == rig->initialState,
                 "the initial state does not restore to itself");
+
+    {
+        juce::MemoryOutputStream out (rig->emptyTree, false);
+        juce::ValueTree().writeToStream (out);
+    }
+
+    const auto& initial = rig->initialState;
+    const auto head = rig->leadingTreeLength (initial.getData(), initial.getSize());
+    FUZZ_CHECK (head > 0 && head < initial.getSize(), "the initial state does not begin with a preset tree");
+    rig->initialParameters.append (static_cast<const char*> (initial.getData()) + head,
+                                   initial.getSize() - head);
+    rig->checked.insert (fuzzsupport::hashBytes (initial.getData(), initial.getSize()));
     return 0;
 }
 
@@ -54,28 +99,38 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     auto& processor = *rig->processor;
 
-    // Every input starts from the same state, so what it does depends on its own bytes.
-    if (rig->stateChanged)
-        fuzzsupport::restoreState (processor, rig->initialState);
-
     processor.setStateInformation (data, (int)size);
     fuzzsupport::checkParameters (processor);
 
-    // Whatever the bytes did, the state now held saves and restores to exactly itself (the initial state is
-    // known to).
     const auto saved = fuzzsupport::saveState (processor);
     FUZZ_CHECK (saved.getSize() > 0, "an empty state was saved");
-    rig->stateChanged = saved != rig->initialState;
 
-    if (rig->stateChanged)
+    // Whatever the bytes did, the state now held saves and restores to exactly itself, and the next block is
+    // finite. Both are checked once per distinct state: a state checked before restores as it did then, and
+    // its block plays the same parameters after the same initial ones (each input starts from those).
+    if (rig->checked.insert (fuzzsupport::hashBytes (saved.getData(), saved.getSize())))
     {
         fuzzsupport::restoreState (processor, saved);
         const auto again = fuzzsupport::saveState (processor);
         FUZZ_CHECK (saved == again, "a saved state of %zu bytes restores to a different state of %zu bytes",
                     saved.getSize(), again.getSize());
+        rig->runBlock();
     }
 
-    rig->runBlock();
-    fuzzsupport::dispatchPendingMessages();
+    fuzzsupport::dispatchPendingMessagesEvery (1000);
+
+    // Every input starts from the initial parameters, so what it does depends on its own bytes (the preset it
+    // names as current does not carry over: every restore replaces it). They are put back here rather than
+    // before the next input, so that an input frees what it allocated, and the state put back must be exactly
+    // the initial one, whatever state it replaced.
+    if (!rig->holdsInitialParameters (saved))
+    {
+        fuzzsupport::restoreState (processor, rig->initialState);
+        FUZZ_CHECK (fuzzsupport::saveState (processor) == rig->initialState,
+                    "restoring the initial state after a state of %zu bytes gives a different state",
+                    saved.getSize());
+    }
+
+    fuzzsupport::forgetUnusedIdentifiers();
     return 0;
 }
