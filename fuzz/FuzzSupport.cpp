@@ -184,6 +184,46 @@ void restoreState (juce::AudioProcessor& processor, const juce::MemoryBlock& sta
     processor.setStateInformation (state.getData(), (int)state.getSize());
 }
 
+InitialState::InitialState (juce::AudioProcessor& processor) : bytes (saveState (processor))
+{
+    restoreState (processor, bytes);
+    FUZZ_CHECK (saveState (processor) == bytes, "the initial state does not restore to itself");
+
+    {
+        juce::MemoryOutputStream out (emptyTree, false);
+        juce::ValueTree().writeToStream (out);
+    }
+
+    const auto head = leadingTreeLength (bytes.getData(), bytes.getSize());
+    FUZZ_CHECK (head > 0 && head < bytes.getSize(), "the initial state does not begin with a preset tree");
+    presetPart.append (bytes.getData(), head);
+    parameterPart.append (static_cast<const char*> (bytes.getData()) + head, bytes.getSize() - head);
+}
+
+std::size_t InitialState::leadingTreeLength (const void* data, std::size_t size) const
+{
+    juce::MemoryInputStream in (data, size, false);
+
+    if (juce::ValueTree::readFromStream (in).isValid())
+        return (std::size_t)in.getPosition();
+
+    const auto empty = emptyTree.getSize();
+    return size >= empty && std::memcmp (data, emptyTree.getData(), empty) == 0 ? empty : 0;
+}
+
+bool InitialState::hasSameParameters (const juce::MemoryBlock& saved) const
+{
+    const auto tail = parameterPart.getSize();
+
+    if (saved.getSize() < tail)
+        return false;
+
+    const auto head = saved.getSize() - tail;
+    const auto* start = static_cast<const char*> (saved.getData());
+    return std::memcmp (start + head, parameterPart.getData(), tail) == 0 &&
+           leadingTreeLength (start, head) == head;
+}
+
 void checkParameters (juce::AudioProcessor& processor)
 {
     for (auto* parameter : processor.getParameters())

@@ -101,6 +101,32 @@ juce::MemoryBlock saveState (juce::AudioProcessor& processor);
 
 void restoreState (juce::AudioProcessor& processor, const juce::MemoryBlock& state);
 
+/** The host state a target puts the processor back to between inputs, in its two parts: the preset metadata
+   tree (the empty tree when no preset is current), then the parameter state tree. */
+class InitialState
+{
+public:
+    /** Saves the processor's state and checks that it restores to exactly itself. */
+    explicit InitialState (juce::AudioProcessor& processor);
+
+    const juce::MemoryBlock& getBytes() const noexcept { return bytes; }
+
+    /** The state's preset metadata tree alone: restored, it makes that preset current and leaves the
+        parameters as they are (a state without a parameter tree changes none). */
+    const juce::MemoryBlock& getPresetPart() const noexcept { return presetPart; }
+
+    /** Whether a state saved by the processor holds this state's parameter tree, whatever preset it names as
+        current. */
+    bool hasSameParameters (const juce::MemoryBlock& saved) const;
+
+private:
+    /** The length of the tree that a saved state begins with, or 0 when it begins with none. */
+    std::size_t leadingTreeLength (const void* data, std::size_t size) const;
+
+    juce::MemoryBlock bytes, presetPart, parameterPart;
+    juce::MemoryBlock emptyTree; // how a tree that holds nothing is written
+};
+
 /** Aborts unless every host parameter's normalised value is a finite number within 0 to 1. */
 void checkParameters (juce::AudioProcessor& processor);
 

@@ -4,7 +4,6 @@
 #include "FuzzSupport.h"
 
 #include <climits>
-#include <cstring>
 
 namespace
 {
@@ -16,10 +15,8 @@ struct Rig
     fuzzsupport::AudioThread audio;
     juce::AudioBuffer<float> buffer{2, blockSize};
     juce::MidiBuffer midi;
-    juce::MemoryBlock initialState;
-    juce::MemoryBlock initialParameters; // initialState after its preset metadata tree
-    juce::MemoryBlock emptyTree;         // how a tree that holds nothing is written
-    fuzzsupport::SeenSet checked;        // the states that have had their round trip and their block
+    std::unique_ptr<fuzzsupport::InitialState> initial;
+    fuzzsupport::SeenSet checked; // the states that have had their round trip and their block
     std::uint64_t position = 0;
 
     void runBlock()
@@ -32,36 +29,6 @@ struct Rig
         const auto bad = fuzzsupport::firstNonFinite (buffer, 2, blockSize);
         FUZZ_CHECK (bad < 0, "sample %ld of the block after a restore is not finite", bad);
     }
-
-    /** The length of the value tree that a saved state begins with (the preset metadata tree, or the empty
-       tree when no preset is current), or 0 when the bytes begin with neither. */
-    std::size_t leadingTreeLength (const void* data, std::size_t size) const
-    {
-        juce::MemoryInputStream in (data, size, false);
-
-        if (juce::ValueTree::readFromStream (in).isValid())
-            return (std::size_t)in.getPosition();
-
-        return size >= emptyTree.getSize() &&
-                       std::memcmp (data, emptyTree.getData(), emptyTree.getSize()) == 0
-                   ? emptyTree.getSize()
-                   : 0;
-    }
-
-    /** Whether a saved state holds the initial parameter state, whatever preset it names as current (which
-       the next restore replaces, whatever it was). */
-    bool holdsInitialParameters (const juce::MemoryBlock& saved) const
-    {
-        const auto tail = initialParameters.getSize();
-
-        if (saved.getSize() < tail)
-            return false;
-
-        const auto head = saved.getSize() - tail;
-        const auto* bytes = static_cast<const char*> (saved.getData());
-        return std::memcmp (bytes + head, initialParameters.getData(), tail) == 0 &&
-               leadingTreeLength (bytes, head) == head;
-    }
 };
 
 Rig* rig = nullptr;
@@ -73,21 +40,8 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     rig = new Rig();
     rig->processor->prepareToPlay (48000.0, blockSize);
     rig->runBlock();
-    rig->initialState = fuzzsupport::saveState (*rig->processor);
-    fuzzsupport::restoreState (*rig->processor, rig->initialState);
-    FUZZ_CHECK (fuzzsupport::saveState (*rig->processor) == rig->initialState,
-                "the initial state does not restore to itself");
-
-    {
-        juce::MemoryOutputStream out (rig->emptyTree, false);
-        juce::ValueTree().writeToStream (out);
-    }
-
-    const auto& initial = rig->initialState;
-    const auto head = rig->leadingTreeLength (initial.getData(), initial.getSize());
-    FUZZ_CHECK (head > 0 && head < initial.getSize(), "the initial state does not begin with a preset tree");
-    rig->initialParameters.append (static_cast<const char*> (initial.getData()) + head,
-                                   initial.getSize() - head);
+    rig->initial = std::make_unique<fuzzsupport::InitialState> (*rig->processor);
+    const auto& initial = rig->initial->getBytes();
     rig->checked.insert (fuzzsupport::hashBytes (initial.getData(), initial.getSize()));
     return 0;
 }
@@ -123,10 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     // names as current does not carry over: every restore replaces it). They are put back here rather than
     // before the next input, so that an input frees what it allocated, and the state put back must be exactly
     // the initial one, whatever state it replaced.
-    if (!rig->holdsInitialParameters (saved))
+    if (const auto& initial = rig->initial->getBytes(); !rig->initial->hasSameParameters (saved))
     {
-        fuzzsupport::restoreState (processor, rig->initialState);
-        FUZZ_CHECK (fuzzsupport::saveState (processor) == rig->initialState,
+        fuzzsupport::restoreState (processor, initial);
+        FUZZ_CHECK (fuzzsupport::saveState (processor) == initial,
                     "restoring the initial state after a state of %zu bytes gives a different state",
                     saved.getSize());
     }
