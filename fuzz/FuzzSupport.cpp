@@ -2,10 +2,16 @@
 
 #include <juce_events/juce_events.h>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace juce
 {
@@ -21,6 +27,37 @@ juce::File& privateFolder()
 {
     static juce::File folder;
     return folder;
+}
+
+/** Whether this is the process that libFuzzer's -jobs or -workers start the workers from (it only waits). */
+bool isJobsParent()
+{
+    std::string commandLine;
+    const int fd = ::open ("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+
+    if (fd < 0)
+        return false;
+
+    char chunk[4096];
+
+    for (ssize_t n; (n = ::read (fd, chunk, sizeof (chunk))) > 0;)
+        commandLine.append (chunk, (std::size_t)n);
+
+    ::close (fd);
+
+    // The arguments, each ended by a zero byte.
+    for (std::size_t start = 0; start < commandLine.size();)
+    {
+        const auto end = std::min (commandLine.find ('\0', start), commandLine.size());
+        const auto argument = commandLine.substr (start, end - start);
+
+        if (argument.rfind ("-jobs=", 0) == 0 || argument.rfind ("-workers=", 0) == 0)
+            return true;
+
+        start = end + 1;
+    }
+
+    return false;
 }
 } // namespace
 
@@ -47,6 +84,50 @@ void initialiseOnce()
     // Lives to the end of the process, as it does in a host.
     static auto* juceRunning = new juce::ScopedJuceInitialiser_GUI();
     juce::ignoreUnused (juceRunning);
+}
+
+void keepToOneCore()
+{
+    if (const char* setting = std::getenv ("TARVOLEN_FUZZ_ONE_CORE");
+        setting != nullptr && std::strcmp (setting, "0") == 0)
+        return;
+
+    cpu_set_t allowed;
+
+    if (isJobsParent() || ::sched_getaffinity (0, sizeof (allowed), &allowed) != 0 ||
+        CPU_COUNT (&allowed) < 2)
+        return;
+
+    const int first = std::max (0, ::sched_getcpu());
+
+    for (int k = 0; k < CPU_SETSIZE; ++k)
+    {
+        const int core = (first + k) % CPU_SETSIZE;
+
+        if (!CPU_ISSET (core, &allowed))
+            continue;
+
+        const auto path = "/tmp/tarvolen-fuzz-core-" + std::to_string (core) + ".lock";
+        const int fd = ::open (path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+
+        if (fd < 0)
+            continue;
+
+        if (::flock (fd, LOCK_EX | LOCK_NB) != 0)
+        {
+            ::close (fd);
+            continue;
+        }
+
+        cpu_set_t one;
+        CPU_ZERO (&one);
+        CPU_SET (core, &one);
+
+        if (::sched_setaffinity (0, sizeof (one), &one) != 0)
+            ::close (fd);
+
+        return; // the descriptor stays open, and the core taken, until the process ends
+    }
 }
 
 juce::File dataFolder()

@@ -32,6 +32,15 @@ namespace fuzzsupport
     calling thread, which then plays the host's message thread. */
 void initialiseOnce();
 
+/** Keeps the process, and every thread it starts from now on, on one core of its own among the fuzz processes
+    on this machine: a lock file per core (/tmp/tarvolen-fuzz-core-N.lock, held until the process ends) tells
+    which cores other fuzz processes took; libFuzzer's -jobs parent, which only waits, is left alone. Threads
+    that run the same instrumented code side by side on several cores (the reverb bank's four builders)
+   contend for the cache lines of the same coverage counters, which made a bank take seven times the processor
+   time it takes on one core. A process that finds every core taken, or TARVOLEN_FUZZ_ONE_CORE=0, runs where
+   the system puts it. */
+void keepToOneCore();
+
 /** The private data folder set up by initialiseOnce. */
 juce::File dataFolder();
 

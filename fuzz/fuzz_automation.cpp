@@ -219,6 +219,7 @@ void processBlock (FuzzedDataProvider& in, bool bypassed)
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
+    fuzzsupport::keepToOneCore(); // before any thread starts: see there
     fuzzsupport::initialiseOnce();
     rig = new Rig();
     rig->parameters = rig->processor->getParameters();
