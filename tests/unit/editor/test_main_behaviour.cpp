@@ -152,7 +152,8 @@ TEST (MainBehaviour, AnEditorOpenedWhileThePlugInIsOffShowsTheVeil)
     auto& veil = rig.child<quendrix::BypassComponent> ("bypass overlay");
     EXPECT_TRUE (veil.isVisible());
     auto& animator = juce::Desktop::getInstance().getAnimator();
-    ASSERT_TRUE (testwait::pumpUntil ([&] { return veil.getAlpha() == 1.0f && !animator.isAnimating (&veil); }));
+    ASSERT_TRUE (
+        testwait::pumpUntil ([&] { return veil.getAlpha() == 1.0f && !animator.isAnimating (&veil); }));
 
     // Once faded in it covers the whole component, so that a press anywhere reaches it.
     EXPECT_EQ (veil.getBounds(), rig.main().getLocalBounds());
