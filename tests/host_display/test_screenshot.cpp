@@ -168,6 +168,38 @@ void expectEditorPainted (const host::Screenshot& shot)
     }
 }
 
+/** The editor as the display shows it once the probe holds and the picture has stayed the same for a few
+    frames; an invalid image when that did not happen in time. */
+juce::Image shownOnceItHolds (juce::AudioPluginInstance& plugin, const Probe& probe)
+{
+    const host::x11::Display display;
+    host::EditorWindow window (plugin);
+    std::optional<host::x11::Pixels> last;
+    juce::Image image;
+    auto nextGrab = std::chrono::steady_clock::now();
+
+    const bool held = host::runMessagesUntil (
+        [&]
+        {
+            const auto shown = host::shownEditor (display, window);
+            if (!shown || !shown->fillsHost || std::chrono::steady_clock::now() < nextGrab)
+                return false;
+            nextGrab = std::chrono::steady_clock::now() + std::chrono::milliseconds (50);
+            auto pixels = display.grab (shown->window);
+            if (!pixels)
+                return false;
+            const bool same = last.has_value() && *last == *pixels;
+            last = std::move (pixels);
+            if (!same)
+                return false;
+            image = host::toImage (*last);
+            return check (image, probe, scaleOf (image)).first;
+        },
+        timeout);
+
+    return held ? image : juce::Image();
+}
+
 std::unique_ptr<juce::AudioPluginInstance> loadPrepared (Format format)
 {
     auto plugin = loadPlugin (format);
@@ -212,13 +244,16 @@ TEST_P (EditorScreenshot, WithThePlugInSwitchedOffTheVeilCoversTheWholeEditor)
     power->setValueNotifyingHost (0.0f);
 
     // Once faded in: the veil's colour (#2B252D at an opacity of 191) over everything, its message in the
-    // middle.
-    const auto shot = host::screenshotEditor (*plugin, 1.0, timeout);
-    ASSERT_TRUE (shot.image.isValid()) << shot.error;
+    // middle. The fade is a quarter of a second of changing frames, which a busy machine may leave still for
+    // longer than a screenshot waits for the picture to settle: this waits for the faded-in header itself.
+    const Probe header{"the header under the veil", {400.5f, 10.5f}, near (0x28242A)};
+    const auto image = shownOnceItHolds (*plugin, header);
+    ASSERT_TRUE (image.isValid()) << "the editor was not shown with the veil faded in";
+    const host::Screenshot shot{image, {}, {}};
     const auto scale = scaleOf (shot.image);
 
     const Probe veiled[] = {
-        {"the header under the veil", {400.5f, 10.5f}, near (0x28242A)},
+        header,
         {"the control panel under the veil", {100.5f, 135.5f}, near (0x2C272D)},
         {"the flavour panel under the veil, at the bottom right", {720.5f, 440.5f}, near (0x2C272D)},
         {"the drive knob's ring under the veil", {119.5f, 282.0f}, near (0x533F40, 10), 1},
