@@ -268,6 +268,12 @@ public:
 
     void valueTreeRedirected (juce::ValueTree& tree) override;
 
+    /** A property of the state tree's root (the editor's scale), read and written under the state lock, so
+        that an edit on the message thread never meets a host thread copying or replacing the tree. A missing
+        property reads as void; before init nothing is read or written. */
+    juce::var getStateProperty (const juce::Identifier& name) const;
+    void setStateProperty (const juce::Identifier& name, const juce::var& value);
+
     //==============================================================================================================
     // Linked groups
     /** Appends a copy of the group; must happen before init. */

@@ -198,6 +198,20 @@ void ParameterManager::appendLiveState (juce::MemoryBlock& destination)
     getStateAsBinary (destination);
 }
 
+juce::var ParameterManager::getStateProperty (const juce::Identifier& name) const
+{
+    const juce::ScopedLock sl (stateLock);
+    return valueTreeState != nullptr ? valueTreeState->state.getProperty (name) : juce::var();
+}
+
+void ParameterManager::setStateProperty (const juce::Identifier& name, const juce::var& value)
+{
+    const juce::ScopedLock sl (stateLock);
+
+    if (valueTreeState != nullptr)
+        valueTreeState->state.setProperty (name, value, nullptr);
+}
+
 //==================================================================================================================
 void ParameterManager::prepareLoadedTree (juce::ValueTree& tree)
 {

@@ -3,6 +3,7 @@
 
 #include "editor/base/SliderAttachedLabel.h"
 #include "editor/base/SliderBases.h"
+#include "editor/skin/SkinButtons.h"
 #include "framework/params/ParameterAttachments.h"
 #include "support/ParamsTestSupport.h"
 #include "support/WidgetTestSupport.h"
@@ -30,11 +31,12 @@ struct Widgets
         : knob (manager, "input_gain", "Input", quendrix::ParameterSliderBase::fillFromCentre, 500.0f),
           label (knob, {}), fader (manager, "output_gain", "Output", 0, 500.0f),
           mixAttachment (manager, "mix", mix), powerAttachment (manager, "power", power),
-          typeAttachment (manager, "drive_type", type)
+          typeAttachment (manager, "drive_type", type), selector (manager, "drive_type")
     {
         type.addItemList ({"Mode1", "Mode2", "Mode3"}, 1);
 
-        for (auto* c : std::initializer_list<juce::Component*>{&knob, &label, &fader, &mix, &power, &type})
+        for (auto* c :
+             std::initializer_list<juce::Component*>{&knob, &label, &fader, &mix, &power, &type, &selector})
             editor.addAndMakeVisible (c);
 
         editor.setBounds (0, 0, 300, 200);
@@ -44,6 +46,7 @@ struct Widgets
         mix.setBounds (100, 0, 100, 20);
         power.setBounds (100, 30, 20, 20);
         type.setBounds (100, 60, 100, 20);
+        selector.setBounds (210, 0, 17, 37);
     }
 
     /** The message thread's work for an editor: deliver what waits, lay out, paint. */
@@ -64,6 +67,7 @@ struct Widgets
     quendrix::SliderAttachment mixAttachment;
     quendrix::ButtonAttachment powerAttachment;
     quendrix::ComboBoxAttachment typeAttachment;
+    kelvrofx::ThreeStateButton selector; // a listener of its own kind, not a button or slider attachment
 };
 } // namespace
 
@@ -168,6 +172,7 @@ TEST (AudioThread, ParameterChangesWithAttachmentsAliveNeitherAllocateNorWaitOnT
     EXPECT_FLOAT_EQ ((float)widgets.mix.getValue(), h.manager.getParameterValue ("mix"));
     EXPECT_EQ (widgets.power.getToggleState(), h.manager.getParameterValue ("power") > 0.5f);
     EXPECT_EQ (widgets.type.getSelectedItemIndex(), (int)h.manager.getParameterValue ("drive_type"));
+    EXPECT_EQ (widgets.selector.getState(), (int)h.manager.getParameterValue ("drive_type"));
 
     // The same set-up sees posting: a listener that posts from the audio thread locks the message queue,
     // which the message thread locks as it takes the message.

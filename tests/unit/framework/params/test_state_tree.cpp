@@ -539,3 +539,64 @@ TEST (StateTree, NonFiniteLoadedValuesBecomeDefaults)
         expectWellFormed (h, h.save(), c.name);
     }
 }
+
+TEST (StateTree, ARootPropertyTravelsInTheStateAndIsReadAndWrittenUnderTheStateLock)
+{
+    Harness h;
+    const juce::Identifier scale ("scale_fac_id");
+    EXPECT_TRUE (h.manager.getStateProperty (scale).isVoid()) << "before init";
+    h.manager.setStateProperty (scale, 2.0); // ignored before init
+    h.init (coreRecords());
+    EXPECT_TRUE (h.manager.getStateProperty (scale).isVoid());
+
+    h.manager.setStateProperty (scale, 1.25);
+    EXPECT_EQ ((double)h.manager.getStateProperty (scale), 1.25);
+    EXPECT_EQ ((double)Harness::toTree (h.save()).getProperty (scale), 1.25);
+
+    // A restored state brings its own value.
+    auto tree = Harness::toTree (h.save());
+    tree.setProperty (scale, 0.75, nullptr);
+    ASSERT_TRUE (h.load (tree));
+    EXPECT_EQ ((double)h.manager.getStateProperty (scale), 0.75);
+
+    // The message thread writes while a host thread saves and restores the state: every saved state is well
+    // formed and holds one of the values written (the thread sanitizer sees any unguarded access).
+    const auto restoreBytes = h.save();
+    std::atomic<bool> writing{true};
+    std::atomic<int> saves{0};
+    std::vector<double> seen;
+    testwait::Thread host (
+        [&]
+        {
+            while (writing.load())
+            {
+                juce::MemoryBlock block;
+                h.manager.getStateAsBinary (block);
+                seen.push_back ((double)Harness::toTree (block).getProperty (scale, -1.0));
+                h.manager.setStateFromBinary (restoreBytes.getData(), (int)restoreBytes.getSize());
+                saves.fetch_add (1);
+            }
+        });
+
+    int i = 0;
+    EXPECT_TRUE (testwait::until (
+        [&]
+        {
+            for (int k = 0; k < 50; ++k, ++i)
+            {
+                h.manager.setStateProperty (scale, 1.0 + (double)(i % 4) * 0.25);
+                (void)h.manager.getStateProperty (scale);
+            }
+
+            return saves.load() >= 20;
+        }));
+
+    writing.store (false);
+    host.join();
+
+    ASSERT_FALSE (seen.empty());
+
+    for (const auto value : seen)
+        EXPECT_TRUE (value == 0.75 || value == 1.0 || value == 1.25 || value == 1.5 || value == 1.75)
+            << value;
+}

@@ -1,5 +1,6 @@
 #include "framework/platform/ErasedScopeGuard.h"
 #include "framework/platform/Platform.h"
+#include "framework/platform/ProductConstants.h"
 #include "support/Waiting.h"
 
 #include <gtest/gtest.h>
@@ -99,4 +100,34 @@ TEST (ErasedScopeGuard, RunsOnceOnDestructionResetOrMoveOver)
     EXPECT_EQ (runs, 3);
 
     static_assert (!std::is_copy_constructible_v<juce::ErasedScopeGuard>);
+}
+
+TEST (ProductConstants, OnlyAPlainHttpsAddressIsAHomePage)
+{
+    struct Case
+    {
+        const char* address;
+        bool safe;
+    };
+
+    // JUCE hands the address to a shell on Linux: nothing in it may end a quoted word or start an expansion.
+    const Case cases[] = {
+        {"https://vemblor.example", true},
+        {"https://vemblor.example/plug-ins/tarvolen?from=editor#top", true},
+        {"http://vemblor.example", false},
+        {"https://", false},
+        {"vemblor.example", false},
+        {"https://vemblor.example/\"; rm -rf ~", false},
+        {"https://vemblor.example/'", false},
+        {"https://vemblor.example/$(id)", false},
+        {"https://vemblor.example/`id`", false},
+        {"https://vemblor.example/\\", false},
+        {"https://vemblor.example/a b", false},
+        {"https://vemblor.example/\n", false},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (quendrix::product::isSafeHomePageAddress (c.address), c.safe) << c.address;
+
+    EXPECT_TRUE (quendrix::product::isSafeHomePageAddress (quendrix::product::homePageAddress));
 }
