@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/base/ListBases.h"
 #include "framework/presets/PresetFolders.h"
 #include "framework/presets/PresetManager.h"
 #include "support/EditorTestSupport.h"
@@ -73,7 +74,13 @@ struct PresetRig
         return std::nullopt;
     }
 
-    juce::File userFolder() const { return root.folder.getChildFile ("User"); }
+    /** <root>/User, made when missing, as the processor's user folder is. */
+    juce::File userFolder() const
+    {
+        const auto folder = root.folder.getChildFile ("User");
+        folder.createDirectory();
+        return folder;
+    }
 
     TempFolder root;
     editor_test::ParameterRig parameters;
