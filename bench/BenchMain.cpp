@@ -1,10 +1,12 @@
 // The benchmark program: prints the plug-in's real-time factor, worst-case block times, our convolver beside
-// JUCE's, start-up cost, memory and audio-thread allocations. Figures are printed, never judged by the exit
-// code. Run with --help for the options.
+// JUCE's, start-up cost, memory, audio-thread allocations and the editor's cost. Figures are printed, never
+// judged by the exit code. Run with --help for the options.
 
 #include "support/AllocationTally.h"
 #include "BenchSupport.h"
 #include "ConvolutionRace.h"
+#include "EditorBench.h"
+#include "XDisplay.h"
 #include "PluginRig.h"
 
 #include <juce_events/juce_events.h>
@@ -562,6 +564,8 @@ void runTables (const Options& options, const juce::String& hostScheduling)
         timed ("table 3", [&] { convolutionTable (options); });
     if (options.wants (4) || options.wants (5))
         timed ("tables 4 and 5", [&] { startUpAndMemoryTables (options); });
+    if (options.wants (7))
+        timed ("table 7", [&] { editorTable (options); });
 
     for (const auto& note : missingNotes)
         std::cout << "\nNote: " << note << " (reported as missing; the figures run without it)\n";
@@ -597,7 +601,7 @@ void printUsage()
            "default,heavy]\n"
            "  --smoke               a few seconds per table (for CI); figures are printed, not judged\n"
            "  --tables              which tables to print (1 speed, 2 worst-case block, 3 convolution,\n"
-           "                        4 start-up, 5 memory, 6 allocations); all by default\n"
+           "                        4 start-up, 5 memory, 6 allocations, 7 editor); all by default\n"
            "  --seconds             audio measured per configuration of tables 1 and 3 (default 3)\n"
            "  --warm-up             audio run before each of those measurements (default 0.5)\n"
            "  --worst-case-seconds  length of the worst-case run (default 60)\n"
@@ -654,6 +658,8 @@ bool parseArguments (int argc, char** argv, Options& options, double& probeRate)
             options.traceAllocations = true;
         else if (arg == "--probe")
             probeRate = std::stod (value());
+        else if (arg == "--editor-probe")
+            options.editorProbe = true;
         else if (arg == "--help" || arg == "-h")
         {
             printUsage();
@@ -686,7 +692,18 @@ int main (int argc, char** argv)
         return 2;
     }
 
+    // The editor's probe readies the display before JUCE connects to it.
+    if (options.editorProbe && !bench::x_display::prepare())
+    {
+        std::cerr << "tarvolen-bench: no X display for the editor's probe\n";
+        return 1;
+    }
+
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    // The editor's probe runs on the message thread, this one.
+    if (options.editorProbe)
+        return bench::runEditorProbe (options);
 
     juce::String scheduling;
     bench::HostThread host (

@@ -23,6 +23,9 @@ public:
     /** The brightness of the last paint, 0 to 1. */
     float getLightLevel() const noexcept { return lightLevel; }
 
+    /** Which reduction it shows: 0 the control section's compressors, 1 the flavour section's ducker. */
+    int getReductionIndex() const noexcept { return reductionIndex; }
+
 private:
     quendrix::QuendrixPluginProcessor& skinProcessor;
     int reductionIndex;
@@ -48,6 +51,9 @@ public:
 
     const juce::Rectangle<float>& getMeterArea() const noexcept { return meterArea; }
     const juce::Rectangle<float>& getClipArea() const noexcept { return clipArea; }
+
+    /** Which level it shows (the processor's meter index). */
+    int getMeterIndex() const noexcept { return skinMeterIndex; }
 
     /** Where the last paint drew the peak line; empty when it drew none. */
     const juce::Rectangle<float>& getPeakLine() const noexcept { return peakLineArea; }

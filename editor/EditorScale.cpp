@@ -1,0 +1,88 @@
+#include "editor/EditorScale.h"
+
+#include <cmath>
+
+namespace quendrix::editor_scale
+{
+std::optional<DisplayInfo> mainDisplay()
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+
+    for (const auto& display : displays.displays)
+        if (display.isMain)
+            return DisplayInfo{display.totalArea, display.userArea, display.dpi};
+
+    return std::nullopt;
+}
+
+Limits limitsFor (const std::optional<DisplayInfo>& display)
+{
+    Limits limits;
+
+    if (!display.has_value())
+        return limits;
+
+    const auto dpi = std::isfinite (display->dpi) && display->dpi > 0.0 ? (float)display->dpi : referenceDpi;
+    const auto area = (float)display->totalArea.getWidth() * (float)display->totalArea.getHeight();
+    const auto sizeRatio = std::sqrt (area / (float)referenceArea);
+
+    limits.defaultScale = dpi / referenceDpi * sizeRatio;
+    limits.minimum = limits.defaultScale / 1.5f;
+    limits.maximum = limits.defaultScale * 1.5f;
+
+    // The window always fits the screen. An empty user area (a display that reports none) sets no cap.
+    const auto& user = display->userArea;
+
+    if (user.getWidth() > 0 && user.getHeight() > 0)
+    {
+        const auto cap = screenShare * juce::jmin ((float)user.getWidth() / (float)designWidth,
+                                                   (float)user.getHeight() / (float)designHeight);
+        limits.maximum = juce::jmin (limits.maximum, cap);
+    }
+
+    limits.defaultScale = juce::jmin (limits.defaultScale, limits.maximum);
+    limits.minimum = juce::jmin (limits.minimum, limits.defaultScale);
+    return limits;
+}
+
+float clamp (const Limits& limits, float scale)
+{
+    if (scale < limits.minimum)
+        return limits.minimum;
+
+    return juce::jmin (limits.maximum, scale);
+}
+
+float openingScale (const Limits& limits, std::optional<double> stored)
+{
+    return clamp (limits, stored.has_value() ? (float)*stored : limits.defaultScale);
+}
+
+std::optional<double> storedScale (const juce::var& property)
+{
+    if (property.isVoid() || property.isUndefined())
+        return std::nullopt;
+
+    const auto value = (double)property;
+
+    if (!std::isfinite (value))
+        return std::nullopt;
+
+    return value;
+}
+
+juce::Point<int> windowSize (float scale)
+{
+    return {(int)std::lrint ((float)designWidth * scale), (int)std::lrint ((float)designHeight * scale)};
+}
+
+juce::Point<int> limitSize (float scale)
+{
+    return {(int)((float)designWidth * scale), (int)((float)designHeight * scale)};
+}
+
+double aspectRatio()
+{
+    return (double)((float)designWidth / (float)designHeight);
+}
+} // namespace quendrix::editor_scale

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <optional>
+
+/** The editor window's scale: the limits for a display, the scale it opens at, the sizes that follow. The
+    main component is always laid out at the design size 832 x 504 and shown scaled. */
+namespace quendrix::editor_scale
+{
+constexpr int designWidth = 832;
+constexpr int designHeight = 504;
+
+/** 1920 x 1080: the display area at which the size ratio is 1. */
+constexpr int referenceArea = 1920 * 1080;
+constexpr float referenceDpi = 96.0f;
+
+/** The share of the display's user area that the largest window may take, so that its corner stays in
+    reach. */
+constexpr float screenShare = 0.9f;
+
+/** What the scale limits depend on: the main display's whole area and the part of it left to windows (both in
+    JUCE's logical pixels), and its density. */
+struct DisplayInfo
+{
+    juce::Rectangle<int> totalArea;
+    juce::Rectangle<int> userArea;
+    double dpi = referenceDpi;
+};
+
+/** The main display as JUCE sees it; none when no display is marked main (no display at all, say). */
+std::optional<DisplayInfo> mainDisplay();
+
+struct Limits
+{
+    float defaultScale = 1.0f;
+    float minimum = 1.0f / 1.5f;
+    float maximum = 1.5f;
+};
+
+/** The default scale is the display's density over 96 DPI times the square root of its area over 1920 x 1080
+    (a density that is not a positive finite number counts as 96); the window may be made 1.5 times smaller
+    or larger. Then the window is kept on the screen: the maximum is at most 0.9 of the largest scale at which
+    the design fits the user area, the default at most the maximum, the minimum at most the default. Without a
+    display: 1, 1 / 1.5 and 1.5. */
+Limits limitsFor (const std::optional<DisplayInfo>& display);
+
+/** A scale within the limits: below the minimum the minimum, else at most the maximum. */
+float clamp (const Limits& limits, float scale);
+
+/** The scale the window opens at: the stored one (absent when it is not a finite number) or the default,
+    within the limits. */
+float openingScale (const Limits& limits, std::optional<double> stored);
+
+/** The stored scale from the state's property: none when the property is missing or not a finite number. */
+std::optional<double> storedScale (const juce::var& property);
+
+/** The window's size at a scale: the design size times the scale, each to the nearest integer (ties to
+    even). */
+juce::Point<int> windowSize (float scale);
+
+/** The constrainer's size at a scale: the design size times the scale, each truncated toward zero. */
+juce::Point<int> limitSize (float scale);
+
+/** The fixed aspect ratio of the window, 832 / 504. */
+double aspectRatio();
+} // namespace quendrix::editor_scale
