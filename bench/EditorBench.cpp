@@ -382,7 +382,7 @@ void editorTable (const Options& options)
     table.addRow ({"idle second, meters running: message thread",
                    fixed (v["idle_message_pct"], 2) + " % of one core, " + fixed (v["idle_frames_per_s"], 1) +
                        " frames painted per second"});
-    table.addRow ({"idle second: the rest of the process, less the audio thread",
+    table.addRow ({"idle second: the whole process less the audio thread (message and convolution threads)",
                    fixed (v["idle_process_less_audio_pct"], 2) + " % of one core (audio thread " +
                        fixed (v["idle_audio_pct"], 2) + " %)"});
     table.addRow ({"resize step (8 pixels wider, then its frame): CPU, mean / max of " +

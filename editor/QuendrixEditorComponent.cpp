@@ -267,7 +267,10 @@ QuendrixEditorComponent::QuendrixEditorComponent (QuendrixAudioProcessor& p)
     bypassOverlay.onClick = [this]
     { powerSwitch.setToggleState (!powerSwitch.getToggleState(), juce::sendNotification); };
 
-    // An editor opened while the plug-in is off shows the veil.
+    // An editor opened while the plug-in is off shows the veil. The component takes its design size first:
+    // the fade ends on the bounds the veil has when it starts, so a veil faded in before the first layout
+    // would end at no size at all, and let every press through to the controls under it.
+    setSize (layout::designWidth, layout::designHeight);
     applyPower();
 }
 

@@ -351,8 +351,14 @@ void FlavourModule::updateSelectedIr (bool loadNow)
     const auto sequence = ++loadCounter;
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
 
-    // Without a message thread a posted load would never arrive, so it is made here.
-    if (loadNow || messageManager == nullptr || messageManager->isThisTheMessageThread())
+    // Without a message thread a posted load would never arrive, so it is made here. Which thread this is is
+    // asked without isThisTheMessageThread: that locks a mutex which the message thread takes all the time
+    // (whenever a component asks about the pointer, say), and the audio thread comes here on every tail
+    // change.
+    const bool onMessageThread = messageManager != nullptr && messageManager->getCurrentMessageThread() ==
+                                                                  juce::Thread::getCurrentThreadId();
+
+    if (loadNow || messageManager == nullptr || onMessageThread)
     {
         postedLoad->startPolling();
         loadLink->loadNow (irBank, selectedIr, sequence);

@@ -151,7 +151,13 @@ TEST (MainBehaviour, AnEditorOpenedWhileThePlugInIsOffShowsTheVeil)
     rig.open();
     auto& veil = rig.child<quendrix::BypassComponent> ("bypass overlay");
     EXPECT_TRUE (veil.isVisible());
-    ASSERT_TRUE (testwait::pumpUntil ([&] { return veil.getAlpha() == 1.0f; }));
+    auto& animator = juce::Desktop::getInstance().getAnimator();
+    ASSERT_TRUE (
+        testwait::pumpUntil ([&] { return veil.getAlpha() == 1.0f && !animator.isAnimating (&veil); }));
+
+    // Once faded in it covers the whole component, so that a press anywhere reaches it.
+    EXPECT_EQ (veil.getBounds(), rig.main().getLocalBounds());
+    EXPECT_EQ (rig.main().getComponentAt (juce::Point<int> (172, 294)), &veil);
 
     // Closing while a fade runs leaves nothing behind that touches the veil.
     rig.automate ("power", 1.0f);
