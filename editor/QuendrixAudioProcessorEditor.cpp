@@ -12,7 +12,7 @@ namespace
 {
 const juce::Identifier& scaleKey()
 {
-    static const juce::Identifier key (juce::String (product::scalePropertyKey));
+    static const juce::Identifier key{juce::String (product::scalePropertyKey)};
     return key;
 }
 } // namespace
