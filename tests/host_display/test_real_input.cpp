@@ -1,6 +1,6 @@
-// The editor of the built VST3 driven with real X input (the server's test extension): open the preset
-// browser, choose a preset in it, and save a user preset from the save panel, as a user's pointer and
-// keyboard do.
+// The editor of the built VST3 and VST 2.4 driven with real X input (the server's test extension): open the
+// preset browser, choose a preset in it, step and reset, and save a user preset from the save panel, as a
+// user's pointer and keyboard do.
 
 #include "DisplayFixture.h"
 #include "XInput.h"
@@ -57,11 +57,19 @@ juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin
     return nullptr;
 }
 
-/** The plug-in's own state: a hosted VST3's state is the host library's wrapper around it. */
+/** The plug-in's own state: the host library wraps a hosted VST3's state in XML, a VST 2.4's chunk in a bank
+    (a 160-byte header that ends with the chunk's size, big-endian). */
 juce::MemoryBlock ownState (juce::AudioPluginInstance& plugin)
 {
     juce::MemoryBlock state;
     plugin.getStateInformation (state);
+    const auto* bytes = static_cast<const char*> (state.getData());
+
+    if (state.getSize() >= 160 && juce::String (bytes, 4) == "CcnK" && juce::String (bytes + 8, 4) == "FBCh")
+    {
+        const auto size = (size_t)juce::ByteOrder::bigEndianInt (bytes + 156);
+        return juce::MemoryBlock (bytes + 160, juce::jmin (size, state.getSize() - 160));
+    }
 
     if (const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int)state.getSize()))
     {
@@ -118,7 +126,11 @@ bool near (std::uint32_t argb, std::uint32_t rgb, int tolerance)
 }
 } // namespace
 
-TEST (RealInputVst3, OpenTheBrowserChooseAPresetAndSaveOne)
+class RealInput : public HostTest
+{
+};
+
+TEST_P (RealInput, BrowseChooseStepResetAndSaveAPreset)
 {
     TARVOLEN_SKIP_WITHOUT_DISPLAY();
 
@@ -129,7 +141,7 @@ TEST (RealInputVst3, OpenTheBrowserChooseAPresetAndSaveOne)
 
     // Two presets of different mixes, written before the plug-in that the test drives scans its folder.
     {
-        auto maker = loadPlugin (Format::vst3);
+        auto maker = loadPlugin (GetParam());
         ASSERT_NE (maker, nullptr);
         auto* mix = parameterNamed (*maker, "Mix");
         ASSERT_NE (mix, nullptr);
@@ -143,7 +155,7 @@ TEST (RealInputVst3, OpenTheBrowserChooseAPresetAndSaveOne)
         }
     }
 
-    auto plugin = loadPlugin (Format::vst3);
+    auto plugin = loadPlugin (GetParam());
     ASSERT_NE (plugin, nullptr);
     plugin->prepareToPlay (48000.0, 512);
     ASSERT_EQ (currentPresetName (*plugin), "Default Preset");
@@ -237,6 +249,16 @@ TEST (RealInputVst3, OpenTheBrowserChooseAPresetAndSaveOne)
         << "now " << currentPresetName (*plugin);
     EXPECT_NEAR (parameterNamed (*plugin, "Mix")->getValue(), 0.2f, 0.01f);
 
+    // The buttons on the selector lie above the open browser: next steps to "Round", previous back to
+    // "Deep", and the reset button loads the default preset.
+    for (const auto& [x, expected] : {std::pair{255.5, "Round"}, {228.5, "Deep"}, {598.5, "Default Preset"}})
+    {
+        clickAt (x, 35.5);
+        ASSERT_TRUE (
+            host::runMessagesUntil ([&] { return currentPresetName (*plugin) == expected; }, timeout))
+            << "now " << currentPresetName (*plugin) << " instead of " << expected;
+    }
+
     // A click outside the lists closes the browser.
     clickAt (100.0, 470.0);
     ASSERT_TRUE (host::runMessagesUntil ([&] { return !shows (600.5, 340.5, panelColour); }, timeout));
@@ -261,3 +283,6 @@ TEST (RealInputVst3, OpenTheBrowserChooseAPresetAndSaveOne)
     EXPECT_TRUE (host::runMessagesUntil ([&] { return !shows (260.5, 170.5, panelColour); }, timeout))
         << "the panel closes once saved";
 }
+
+INSTANTIATE_TEST_SUITE_P (Formats, RealInput, ::testing::Values (Format::vst3, Format::vst2),
+                          [] (const auto& info) { return std::string (formatName (info.param)); });
