@@ -198,6 +198,52 @@ TEST_P (EditorScreenshot, ShowsTheEditorPaintedAtItsSize)
     EXPECT_EQ (shot.image.getHeight(), editor->getHeight());
 }
 
+TEST_P (EditorScreenshot, WithThePlugInSwitchedOffTheVeilCoversTheWholeEditor)
+{
+    TARVOLEN_SKIP_WITHOUT_DISPLAY();
+    auto plugin = loadPrepared (GetParam());
+    ASSERT_NE (plugin, nullptr);
+
+    juce::AudioProcessorParameter* power = nullptr;
+    for (auto* parameter : plugin->getParameters())
+        if (parameter->getName (64) == "Power")
+            power = parameter;
+    ASSERT_NE (power, nullptr);
+    power->setValueNotifyingHost (0.0f);
+
+    // Once faded in: the veil's colour (#2B252D at an opacity of 191) over everything, its message in the
+    // middle.
+    const auto shot = host::screenshotEditor (*plugin, 1.0, timeout);
+    ASSERT_TRUE (shot.image.isValid()) << shot.error;
+    const auto scale = scaleOf (shot.image);
+
+    const Probe veiled[] = {
+        {"the header under the veil", {400.5f, 10.5f}, near (0x28242A)},
+        {"the control panel under the veil", {100.5f, 135.5f}, near (0x2C272D)},
+        {"the flavour panel under the veil, at the bottom right", {720.5f, 440.5f}, near (0x2C272D)},
+        {"the drive knob's ring under the veil", {119.5f, 282.0f}, near (0x533F40, 10), 1},
+    };
+
+    for (const auto& probe : veiled)
+    {
+        const auto [holds, colour] = check (shot.image, probe, scale);
+        EXPECT_TRUE (holds) << probe.what << " is #" << colour.toDisplayString (false);
+    }
+
+    // The message: light pixels in a band across the middle, none in the same band higher up.
+    auto lightPixelsIn = [&] (juce::Rectangle<float> inDesign)
+    {
+        const auto area = (inDesign * (float)scale).getSmallestIntegerContainer();
+        int light = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                light += shot.image.getPixelAt (x, y).getBrightness() > 0.5f ? 1 : 0;
+        return light;
+    };
+    EXPECT_GT (lightPixelsIn ({266.0f, 240.0f, 300.0f, 24.0f}), 100);
+    EXPECT_EQ (lightPixelsIn ({266.0f, 60.0f, 300.0f, 24.0f}), 0);
+}
+
 TEST_P (EditorScreenshot, WithNoScaleStoredItOpensAtTheDisplaysOwn)
 {
     TARVOLEN_SKIP_WITHOUT_DISPLAY();

@@ -122,13 +122,14 @@ TEST (MainBehaviour, PowerOffFadesTheVeilInOverAQuarterSecondAndAClickOnItSwitch
     const auto switchedOff = Clock::now();
     rig.automate ("power", 0.0f);
 
-    // It appears transparent and reaches full opacity no sooner than the fade's length.
+    // It appears transparent and reaches full opacity only as the fade ends, a quarter of a second on.
     ASSERT_TRUE (testwait::pumpUntil ([&] { return veil.isVisible(); }));
     EXPECT_LT (veil.getAlpha(), 1.0f);
     ASSERT_TRUE (
         testwait::pumpUntil ([&] { return veil.getAlpha() == 1.0f && !animator.isAnimating (&veil); }));
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now() - switchedOff);
-    EXPECT_GE (took.count(), quendrix::QuendrixEditorComponent::bypassFadeMs - 1);
+    // (JUCE's animator counts from its previous tick when it is already running, up to 20 ms early.)
+    EXPECT_GE (took.count(), quendrix::QuendrixEditorComponent::bypassFadeMs - 25);
     EXPECT_TRUE (veil.isVisible());
 
     // A click anywhere on it switches the plug-in on; the veil goes at once, an image of it fades out.
