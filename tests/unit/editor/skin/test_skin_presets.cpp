@@ -379,6 +379,17 @@ TEST_F (Browsing, TheSelectorDrawsAnUnderlineAndItsTextBrighterUnderThePointer)
     combo.mouseMove (widget_test::mouseAt (combo, {200.0f, 10.0f}, {}, {200.0f, 10.0f}));
     image = widget_test::snapshot (combo);
     EXPECT_NEAR (brightest (image, {150, 0, 100, 19}), light.brighter (0.5f).getRed(), 2);
+
+    // A name too long for the bar is cut inside the 50-pixel margins at both ends.
+    Preset longOne;
+    longOne.name = juce::String::repeatedString ("Very Long Preset Name ", 8);
+    combo.currentPresetChanged (longOne);
+    image = widget_test::snapshot (combo);
+    EXPECT_EQ (mostOpaque (image, {0, 0, 50, 19}), 0);
+    EXPECT_EQ (mostOpaque (image, {350, 0, 50, 19}), 0);
+    EXPECT_GT (mostOpaque (image, {50, 0, 30, 19}), 200);
+    EXPECT_GT (mostOpaque (image, {320, 0, 30, 19}), 200)
+        << "the text runs up to the margin, with an ellipsis";
 }
 
 TEST_F (Browsing, TheBrowserPaintsOnlyItsPanelWithALineBetweenTheColumns)
