@@ -6,6 +6,7 @@
 #include "BenchSupport.h"
 #include "ConvolutionRace.h"
 #include "EditorBench.h"
+#include "PresetBrowserBench.h"
 #include "XDisplay.h"
 #include "PluginRig.h"
 
@@ -566,6 +567,8 @@ void runTables (const Options& options, const juce::String& hostScheduling)
         timed ("tables 4 and 5", [&] { startUpAndMemoryTables (options); });
     if (options.wants (7))
         timed ("table 7", [&] { editorTable (options); });
+    if (options.wants (8))
+        timed ("table 8", [&] { presetBrowserTable (options); });
 
     for (const auto& note : missingNotes)
         std::cout << "\nNote: " << note << " (reported as missing; the figures run without it)\n";
@@ -601,7 +604,8 @@ void printUsage()
            "default,heavy]\n"
            "  --smoke               a few seconds per table (for CI); figures are printed, not judged\n"
            "  --tables              which tables to print (1 speed, 2 worst-case block, 3 convolution,\n"
-           "                        4 start-up, 5 memory, 6 allocations, 7 editor); all by default\n"
+           "                        4 start-up, 5 memory, 6 allocations, 7 editor,\n"
+           "                        8 preset browser); all by default\n"
            "  --seconds             audio measured per configuration of tables 1 and 3 (default 3)\n"
            "  --warm-up             audio run before each of those measurements (default 0.5)\n"
            "  --worst-case-seconds  length of the worst-case run (default 60)\n"

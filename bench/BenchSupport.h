@@ -24,7 +24,7 @@ struct Options
     bool traceAllocations = false;     // print where the plug-in's callback allocated
     bool worstCaseOnly = false;        // this process is the fresh one that runs tables 2 and 6 alone
     bool editorProbe = false;          // this process is the fresh one that measures the editor (table 7)
-    std::vector<int> tables;           // empty: all seven
+    std::vector<int> tables;           // empty: all eight
     std::vector<double> rates;         // table 1: empty for all
     std::vector<int> blockSizes;       // table 1: empty for all
     std::vector<std::string> settings; // table 1: empty for both

@@ -69,10 +69,13 @@ juce::Rectangle<int> designBox (const char* name)
 
 QuendrixEditorComponent::QuendrixEditorComponent (QuendrixAudioProcessor& p)
     : processor (p), pluginLogo ("plug-in logo"), companyLogo ("company logo"),
+      presetSelector (*p.getPresetManager()),
+      presetBrowser (*p.getPresetManager(), {213, 58, 400, 300},
+                     {PresetManager::PresetField::category, PresetManager::PresetField::name}),
       previousPresetButton (icon (res::arrow_left_icon_svg, res::arrow_left_icon_svgSize, 10, 8)),
       nextPresetButton (icon (res::arrow_right_icon_svg, res::arrow_right_icon_svgSize, 10, 8)),
       defaultPresetButton (icon (res::reset_icon_svg, res::reset_icon_svgSize, 11, 9)),
-      saveButton (icon (res::arrow_down_icon_svg, res::arrow_down_icon_svgSize, 8, 10)),
+      saveButton (icon (res::arrow_down_icon_svg, res::arrow_down_icon_svgSize, 8, 10)), savePanel (p),
       powerSwitch (parametersOf (p), p.getPowerParam().parameterID,
                    kelvrofx::makeImage (res::bypass_icon_png, res::bypass_icon_pngSize, 35, 24)),
       outputGainSlider (parametersOf (p), p.getOutputGainParam().parameterID, "gain", labelHoldMs),
@@ -233,13 +236,17 @@ QuendrixEditorComponent::QuendrixEditorComponent (QuendrixAudioProcessor& p)
     limiterSwitch.setColour (kelvrofx::IconToggle::iconColourId, kelvrofx::outputColour);
     addAndMakeVisible (limiterSwitch);
 
-    // The preset selector and browser: their places for now; the selector lets clicks through to the buttons
-    // that lie on it.
-    presetSelector.setInterceptsMouseClicks (false, false);
+    // The preset selector opens the browser, which closes itself on a click outside its lists. The buttons at
+    // the ends of the selector lie above it and above the open browser.
     addAndMakeVisible (presetSelector);
+    presetSelector.onClick = [this]
+    {
+        if (!presetBrowser.isVisible())
+            presetBrowser.setVisible (true);
+    };
     addChildComponent (presetBrowser);
 
-    // Preset navigation. The save button's action comes with the save panel.
+    // Preset navigation and saving.
     addAndMakeVisible (previousPresetButton);
     previousPresetButton.onClick = [this] { changePreset (false); };
     addAndMakeVisible (nextPresetButton);
@@ -248,6 +255,7 @@ QuendrixEditorComponent::QuendrixEditorComponent (QuendrixAudioProcessor& p)
     defaultPresetButton.onClick = [this]
     { processor.getPresetManager()->loadPresetFromData (res::defaultPreset, res::defaultPresetSize); };
     addAndMakeVisible (saveButton);
+    saveButton.onClick = [this] { savePanel.setVisible (true); };
 
     addAndMakeVisible (powerSwitch);
     powerSwitch.onClick = [this] { applyPower(); };
@@ -522,7 +530,7 @@ void QuendrixEditorComponent::resized()
     for (auto& [component, name] : placements())
         component->setBounds (designBox (name));
 
-    for (auto* overlay : {&presetBrowser, &savePanel, static_cast<juce::Component*> (&bypassOverlay)})
+    for (auto* overlay : std::initializer_list<juce::Component*>{&presetBrowser, &savePanel, &bypassOverlay})
         overlay->setBounds (getLocalBounds());
 
     // The skin's margin around the drawing of the switches, selectors and faders.

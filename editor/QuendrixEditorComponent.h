@@ -4,6 +4,8 @@
 #include "editor/base/SliderAttachedLabel.h"
 #include "editor/skin/SkinButtons.h"
 #include "editor/skin/SkinMeters.h"
+#include "editor/skin/SkinPresets.h"
+#include "editor/skin/SkinSavePanel.h"
 #include "editor/skin/SkinSliders.h"
 #include "framework/presets/PresetManager.h"
 
@@ -21,10 +23,8 @@ class QuendrixAudioProcessor;
    added in their stacking order: later ones lie above earlier ones, the bypass veil above everything.
 
     Each child's component ID is its name in the design layout ("lo cut knob", "control power switch"), and
-   the overlays are "preset browser", "save panel" and "bypass overlay".
-
-    The preset selector, the preset browser and the save panel are plain components for now, which keep their
-    place in the stacking order and their bounds. */
+   the overlays are "preset browser", "save panel" and "bypass overlay". A click on the preset selector shows
+   the browser, the save button shows the save panel; both hide themselves. */
 class QuendrixEditorComponent : public juce::Component
 {
 public:
@@ -76,13 +76,13 @@ private:
 
     juce::ImageComponent pluginLogo;
     juce::ImageComponent companyLogo;
-    juce::Component presetSelector;
-    juce::Component presetBrowser;
+    kelvrofx::PresetCombo presetSelector;
+    kelvrofx::PresetWindow presetBrowser;
     kelvrofx::IconButton previousPresetButton;
     kelvrofx::IconButton nextPresetButton;
     kelvrofx::IconButton defaultPresetButton;
     kelvrofx::IconButton saveButton;
-    juce::Component savePanel;
+    kelvrofx::SaveComponent savePanel;
     BypassComponent bypassOverlay;
     kelvrofx::ImageToggle powerSwitch;
     kelvrofx::VerticalSlider outputGainSlider;

@@ -4,6 +4,8 @@
 #include "EditorRig.h"
 
 #include "editor/skin/Palette.h"
+#include "editor/skin/SkinPresets.h"
+#include "editor/skin/SkinSavePanel.h"
 #include "resources/art/DesignLayout.h"
 
 #include <map>
@@ -425,4 +427,49 @@ TEST (MainComponent, PaintsTheTwoDividersOfEachSectionAndNothingElse)
             painted += image.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
 
     EXPECT_EQ (painted, 6 * 156);
+}
+
+TEST (MainComponent, ThePresetWidgetsAndTheSavePanelLayOutInsideTheEditor)
+{
+    EditorRig rig;
+    rig.open();
+    auto& main = rig.main();
+
+    auto& selector = rig.child<kelvrofx::PresetCombo> ("preset selector");
+    auto& browser = rig.child<kelvrofx::PresetWindow> ("preset browser");
+    auto& panel = rig.child<kelvrofx::SaveComponent> ("save panel");
+
+    // The selector's text area between the buttons at its ends.
+    EXPECT_EQ (selector.getTextArea(), juce::Rectangle<float> (45.0f, 0.0f, 310.0f, 20.0f));
+
+    // The browser's two columns, categories then names, a third and two thirds of its list area.
+    EXPECT_EQ (browser.getListArea(), juce::Rectangle<int> (213, 58, 400, 300));
+    ASSERT_EQ (browser.getNumLists(), 2);
+    EXPECT_EQ (browser.getList (0)->getField(), quendrix::PresetManager::PresetField::category);
+    EXPECT_EQ (browser.getList (0)->getBounds(), juce::Rectangle<int> (213, 58, 133, 300));
+    EXPECT_EQ (browser.getList (1)->getField(), quendrix::PresetManager::PresetField::name);
+    EXPECT_EQ (browser.getList (1)->getBounds(), juce::Rectangle<int> (346, 58, 266, 300));
+
+    // The save panel's box in the middle of the editor.
+    EXPECT_EQ (panel.getPanelArea(), juce::Rectangle<int> (251, 162, 330, 180));
+    EXPECT_EQ (panel.getNameEditor().getBounds(), juce::Rectangle<int> (283, 235, 265, 29));
+
+    // With the browser open, the icon buttons and the power switch lie above it and take the clicks; the rest
+    // of the header belongs to the browser (which closes on it).
+    browser.setVisible (true);
+
+    for (const char* id : {"previous-preset button", "next-preset button", "save button",
+                           "default-preset button", "power switch"})
+    {
+        auto* child = main.findChildWithID (id);
+        EXPECT_EQ (main.getComponentAt (child->getBounds().getCentre()), child) << id;
+    }
+
+    EXPECT_EQ (main.getComponentAt (juce::Point<int> (400, 40)), &browser);
+    EXPECT_TRUE (browser.isParentOf (main.getComponentAt (juce::Point<int> (300, 70))))
+        << "the first category row";
+
+    // The save panel lies above the browser and the buttons.
+    panel.setVisible (true);
+    EXPECT_EQ (main.getComponentAt (main.findChildWithID ("save button")->getBounds().getCentre()), &panel);
 }
