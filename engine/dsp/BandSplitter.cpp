@@ -2,9 +2,11 @@
 
 namespace
 {
-void runFilter (HighOrderFilter& filter, juce::AudioBuffer<float>& band)
+void runInSeries (HighOrderFilter (&filters)[2], juce::AudioBuffer<float>& band)
 {
-    filter.process (band.getArrayOfWritePointers(), band.getNumChannels(), band.getNumSamples());
+    HighOrderFilter* pair[] = {&filters[0], &filters[1]};
+    HighOrderFilter::processInSeries (pair, 2, band.getArrayOfWritePointers(), band.getNumChannels(),
+                                      band.getNumSamples());
 }
 } // namespace
 
@@ -63,10 +65,8 @@ void BandSplitter::split (const juce::AudioBuffer<float>& buffer)
     for (auto& band : bands)
         band.makeCopyOf (buffer, true);
 
-    runFilter (lowPass[0], bands[0]);
-    runFilter (lowPass[1], bands[0]);
-    runFilter (highPass[0], bands[1]);
-    runFilter (highPass[1], bands[1]);
+    runInSeries (lowPass, bands[0]);
+    runInSeries (highPass, bands[1]);
     bands[1].applyGain (-1.0f);
 }
 

@@ -211,9 +211,196 @@ void BiquadFilter::filterChannel (float* samples, int numSamples, int channel) n
 
 void BiquadFilter::process (juce::AudioBuffer<float>& buffer)
 {
-    const int numChannels = std::min (2, buffer.getNumChannels());
-    for (int ch = 0; ch < numChannels; ++ch)
-        filterChannel (buffer.getWritePointer (ch), buffer.getNumSamples(), ch);
+    BiquadFilter* self = this;
+    filterInOnePass (&self, 1, buffer.getArrayOfWritePointers(), buffer.getNumChannels(),
+                     buffer.getNumSamples());
+}
+
+//==================================================================================================================
+namespace
+{
+using Pair = double __attribute__ ((vector_size (16)));
+using FloatPair = float __attribute__ ((vector_size (8)));
+using MaskPair = long long __attribute__ ((vector_size (16)));
+
+/** One section's coefficients and history for both channels (lane 0 channel 0, lane 1 channel 1). */
+struct PairSection
+{
+    Pair b0, b1, b2, a1, a2;
+    Pair x1, x2, y1, y2;
+};
+
+inline Pair both (double v) noexcept
+{
+    return Pair{v, v};
+}
+
+/** A section's output is stored as float: the next section reads the rounded value. */
+inline Pair toFloatAndBack (Pair v) noexcept
+{
+    return __builtin_convertvector(__builtin_convertvector(v, FloatPair), Pair);
+}
+
+/** N sections in series over both channels, sample by sample: each section computes exactly what its own
+    filterChannel computes (the same operations in the same order, in double precision, its output rounded to
+    float before the next section), and a sample whose result is not finite clears that channel's history of
+    that section and leaves as silence, as there. */
+template <int N> void cascadePair (PairSection (&s)[N], float* left, float* right, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        Pair x{(double)left[i], (double)right[i]};
+
+        for (int k = 0; k < N; ++k)
+        {
+            auto& q = s[k];
+            const Pair y = q.b0 * x + q.b1 * q.x1 + q.b2 * q.x2 - q.a1 * q.y1 - q.a2 * q.y2;
+            const Pair spread = y - y; // 0 exactly where y is finite
+
+            if (__builtin_expect (spread[0] != 0.0 || spread[1] != 0.0, 0))
+            {
+                const MaskPair finite = spread == both (0.0);
+                const auto keep = [finite] (Pair v) { return (Pair)((MaskPair)v & finite); };
+                q.x2 = keep (q.x1);
+                q.x1 = keep (x);
+                q.y2 = keep (q.y1);
+                q.y1 = keep (y);
+                x = toFloatAndBack (keep (y));
+                continue;
+            }
+
+            q.x2 = q.x1;
+            q.x1 = x;
+            q.y2 = q.y1;
+            q.y1 = y;
+            x = toFloatAndBack (y);
+        }
+
+        left[i] = (float)x[0];
+        right[i] = (float)x[1];
+    }
+}
+
+template <int N>
+void runPair (BiquadFilter* const* sections, float* left, float* right, int numSamples) noexcept
+{
+    PairSection s[N];
+    for (int k = 0; k < N; ++k)
+    {
+        const auto& f = *sections[k];
+        s[k] = {both (f.b0),
+                both (f.b1),
+                both (f.b2),
+                both (f.a1),
+                both (f.a2),
+                Pair{f.xState[0][0], f.xState[1][0]},
+                Pair{f.xState[0][1], f.xState[1][1]},
+                Pair{f.yState[0][0], f.yState[1][0]},
+                Pair{f.yState[0][1], f.yState[1][1]}};
+    }
+
+    cascadePair<N> (s, left, right, numSamples);
+
+    for (int k = 0; k < N; ++k)
+    {
+        auto& f = *sections[k];
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            f.xState[ch][0] = s[k].x1[ch];
+            f.xState[ch][1] = s[k].x2[ch];
+            f.yState[ch][0] = s[k].y1[ch];
+            f.yState[ch][1] = s[k].y2[ch];
+        }
+    }
+}
+} // namespace
+
+void BiquadFilter::filterInOnePass (BiquadFilter* const* sections, int numSections, float* const* channels,
+                                    int numChannels, int numSamples) noexcept
+{
+    if (numSections <= 0 || numSamples <= 0)
+        return;
+
+    if (numChannels != 2)
+    {
+        // Only the first two channels are filtered; one channel runs section after section.
+        for (int ch = 0; ch < std::min (2, numChannels); ++ch)
+            for (int k = 0; k < numSections; ++k)
+                sections[k]->filterChannel (channels[ch], numSamples, ch);
+        return;
+    }
+
+    for (int start = 0; start < numSections; start += maxSectionsPerPass)
+    {
+        auto* const* part = sections + start;
+        switch (std::min (maxSectionsPerPass, numSections - start))
+        {
+        case 1:
+            runPair<1> (part, channels[0], channels[1], numSamples);
+            break;
+        case 2:
+            runPair<2> (part, channels[0], channels[1], numSamples);
+            break;
+        case 3:
+            runPair<3> (part, channels[0], channels[1], numSamples);
+            break;
+        case 4:
+            runPair<4> (part, channels[0], channels[1], numSamples);
+            break;
+        case 5:
+            runPair<5> (part, channels[0], channels[1], numSamples);
+            break;
+        default:
+            runPair<6> (part, channels[0], channels[1], numSamples);
+            break;
+        }
+    }
+}
+
+quendrix::MixableEffectBase::BlockPath BiquadFilter::directPathFor (int numChannels,
+                                                                    int numSamples) const noexcept
+{
+    // Shapes the driver would adjust (slices, fewer channels) or skip go through the driver itself.
+    if (getPreparedBlockSize() <= 0 || numChannels <= 0 || numChannels > getPreparedChannels() ||
+        numSamples < 0 || numSamples > getPreparedBlockSize())
+        return BlockPath::blend;
+    return nextBlockPath();
+}
+
+void BiquadFilter::processInSeries (BiquadFilter* const* sections, int numSections, float* const* channels,
+                                    int numChannels, int numSamples)
+{
+    if (channels == nullptr)
+        return;
+
+    BiquadFilter* pass[maxSectionsPerPass];
+    int passLength = 0;
+    const auto flush = [&]
+    {
+        filterInOnePass (pass, passLength, channels, numChannels, numSamples);
+        passLength = 0;
+    };
+
+    for (int k = 0; k < numSections; ++k)
+    {
+        auto* section = sections[k];
+        switch (section->directPathFor (numChannels, numSamples))
+        {
+        case BlockPath::off:
+            // The off path of a section only passes the block (it has no bypass processing or hooks).
+            break;
+        case BlockPath::plain:
+            if (passLength == maxSectionsPerPass)
+                flush();
+            pass[passLength++] = section;
+            break;
+        case BlockPath::blend:
+            flush();
+            section->MixableEffectBase::process (channels, numChannels, numSamples);
+            break;
+        }
+    }
+    flush();
 }
 
 float BiquadFilter::processSample (float x, int channel)

@@ -32,6 +32,16 @@ public:
     /** Recomputes b0..a2 from type, frequency, designSampleRate, q and gainDb. */
     void updateCoefficients();
 
+    /** Runs the block drivers of the sections in order on the channels (a cascade). Sections that would run
+        fully wet are computed together in one pass over the block, both channels at once, with the same
+        arithmetic as their own drivers; sections that are off are skipped; a section that is fading runs
+        through its own driver. */
+    static void processInSeries (BiquadFilter* const* sections, int numSections, float* const* channels,
+                                 int numChannels, int numSamples);
+
+    /** The most sections computed in one pass. */
+    static constexpr int maxSectionsPerPass = 6;
+
     /** The highest design frequency as a fraction of the sample rate, and the lowest design frequency. */
     static constexpr double nyquistFraction = 0.49;
     static constexpr double minimumFrequency = 1.0;
@@ -54,4 +64,12 @@ protected:
 
 private:
     void filterChannel (float* samples, int numSamples, int channel) noexcept;
+
+    /** How the block driver would run a block of this shape: plain (only filtering), off (nothing to do) or
+        anything else (blend, or a shape the driver adjusts), for which the driver itself must run. */
+    BlockPath directPathFor (int numChannels, int numSamples) const noexcept;
+
+    /** Filters the channels through the sections in one pass; every section runs fully wet. */
+    static void filterInOnePass (BiquadFilter* const* sections, int numSections, float* const* channels,
+                                 int numChannels, int numSamples) noexcept;
 };

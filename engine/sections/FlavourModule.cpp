@@ -434,9 +434,9 @@ void FlavourModule::process (juce::AudioBuffer<float>& buffer)
     runStage (ducker, delayBuffer);
     ducker.setSideChain (nullptr);
 
-    runStage (tiltLow, delayBuffer);
-    runStage (tiltHigh, delayBuffer);
-    runStage (highPass, delayBuffer);
+    BiquadFilter* shaping[] = {&tiltLow, &tiltHigh, &highPass};
+    BiquadFilter::processInSeries (shaping, 3, delayBuffer.getArrayOfWritePointers(),
+                                   delayBuffer.getNumChannels(), delayBuffer.getNumSamples());
 
     for (int c = 0; c < channels; ++c)
         buffer.addFrom (c, 0, delayBuffer, c, 0, samples);

@@ -44,9 +44,8 @@ void MixableEffectBase::prepare (double newSampleRate, int numChannels, int maxi
     // A rate that is not a usable number (NaN, infinite, 0 or below) gives ramps without steps instead of
     // converting a NaN or an out-of-range length to int.
     const double rampSamples = std::floor (newSampleRate * rampTimeSeconds);
-    const int rampLength = rampSamples >= 1.0 && rampSamples < (double)std::numeric_limits<int>::max()
-                               ? (int)rampSamples
-                               : 0;
+    const int rampLength =
+        rampSamples >= 1.0 && rampSamples < (double)std::numeric_limits<int>::max() ? (int)rampSamples : 0;
 
     for (auto& ramp : mixRamps)
         ramp.reset (rampLength);
@@ -85,6 +84,22 @@ bool MixableEffectBase::isFullyDry() const
     return (!enabled || mixPercent == 0.0) && (int)mixRamps[0].getCurrentValue() == (int)silenceDb;
 }
 
+MixableEffectBase::BlockPath MixableEffectBase::nextBlockPath() const noexcept
+{
+    if (mixRamps.empty())
+        return BlockPath::plain;
+
+    const auto& ramp = mixRamps[0];
+    if ((!enabled || mixPercent == 0.0) && (int)ramp.getCurrentValue() == (int)silenceDb && !processWhileOff)
+        return BlockPath::off;
+
+    if (forceBlendPath || (enabled ? 1.0 : 0.0) * mixPercent != 100.0 || ramp.getCurrentValue() != 0.0f ||
+        ramp.isSmoothing() || dryAtUnity)
+        return BlockPath::blend;
+
+    return BlockPath::plain;
+}
+
 void MixableEffectBase::process (float* const* channels, int numChannels, int numSamples)
 {
     if (preparedBlockSize <= 0 || preparedChannels <= 0 || channels == nullptr || numSamples < 0)
@@ -117,10 +132,9 @@ void MixableEffectBase::processSlice (float* const* channels, int numChannels, i
 
     preProcess (buffer);
 
-    const bool fullyDry = (!enabled || mixPercent == 0.0) &&
-                          (int)mixRamps[0].getCurrentValue() == (int)silenceDb && !processWhileOff;
+    const auto path = nextBlockPath();
 
-    if (fullyDry)
+    if (path == BlockPath::off)
     {
         if (fullyDryCallback && justDisabled)
         {
@@ -129,8 +143,7 @@ void MixableEffectBase::processSlice (float* const* channels, int numChannels, i
         }
         processBypassed (buffer);
     }
-    else if (forceBlendPath || (enabled ? 1.0 : 0.0) * mixPercent != 100.0 ||
-             mixRamps[0].getCurrentValue() != 0.0f || mixRamps[0].isSmoothing() || dryAtUnity)
+    else if (path == BlockPath::blend)
     {
         updateMixGains (numSamples);
 

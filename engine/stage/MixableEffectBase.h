@@ -53,6 +53,16 @@ public:
     /** True when the block driver would take the off path for the next block. */
     bool isFullyDry() const;
 
+    /** The way the block driver runs the next block: the off path (processBypassed only), the blend path (the
+        wet and dry signals mixed by the ramp) or the plain path (process only). */
+    enum class BlockPath
+    {
+        off,
+        blend,
+        plain
+    };
+    BlockPath nextBlockPath() const noexcept;
+
     /** The gain law of a level in dB: 10^(dB/20) in single precision, 0 at -100 dB and below. */
     static float levelToGain (float levelDb) noexcept;
 
