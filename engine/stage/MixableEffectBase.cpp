@@ -84,6 +84,15 @@ bool MixableEffectBase::isFullyDry() const
     return (!enabled || mixPercent == 0.0) && (int)mixRamps[0].getCurrentValue() == (int)silenceDb;
 }
 
+void MixableEffectBase::copyMixStateFrom (const MixableEffectBase& other) noexcept
+{
+    enabled = other.enabled;
+    mixPercent = other.mixPercent;
+    justDisabled = other.justDisabled;
+    for (size_t ch = 0; ch < std::min (mixRamps.size(), other.mixRamps.size()); ++ch)
+        mixRamps[ch] = other.mixRamps[ch];
+}
+
 MixableEffectBase::BlockPath MixableEffectBase::nextBlockPath() const noexcept
 {
     if (mixRamps.empty())

@@ -63,6 +63,10 @@ public:
     };
     BlockPath nextBlockPath() const noexcept;
 
+    /** Takes the switch, the mix and the state of every mix ramp from another stage prepared with the same
+        channel count (a twin that has run while this one has not). Allocates nothing. */
+    void copyMixStateFrom (const MixableEffectBase& other) noexcept;
+
     /** The gain law of a level in dB: 10^(dB/20) in single precision, 0 at -100 dB and below. */
     static float levelToGain (float levelDb) noexcept;
 
