@@ -217,23 +217,23 @@ void BiquadFilter::process (juce::AudioBuffer<float>& buffer)
 }
 
 //==================================================================================================================
+BiquadFilter::PairStepper::Pair BiquadFilter::PairStepper::dropNonFinite (Pair x, Pair y,
+                                                                          Pair spread) noexcept
+{
+    using Mask = long long __attribute__ ((vector_size (16)));
+    const Mask finite = spread == Pair{0.0, 0.0};
+    const auto keep = [finite] (Pair v) { return (Pair)((Mask)v & finite); };
+    x2 = keep (x1);
+    x1 = keep (x);
+    y2 = keep (y1);
+    y1 = keep (y);
+    return keep (y);
+}
+
 namespace
 {
-using Pair = double __attribute__ ((vector_size (16)));
+using Pair = BiquadFilter::PairStepper::Pair;
 using FloatPair = float __attribute__ ((vector_size (8)));
-using MaskPair = long long __attribute__ ((vector_size (16)));
-
-/** One section's coefficients and history for both channels (lane 0 channel 0, lane 1 channel 1). */
-struct PairSection
-{
-    Pair b0, b1, b2, a1, a2;
-    Pair x1, x2, y1, y2;
-};
-
-inline Pair both (double v) noexcept
-{
-    return Pair{v, v};
-}
 
 /** A section's output is stored as float: the next section reads the rounded value. */
 inline Pair toFloatAndBack (Pair v) noexcept
@@ -242,76 +242,25 @@ inline Pair toFloatAndBack (Pair v) noexcept
 }
 
 /** N sections in series over both channels, sample by sample: each section computes exactly what its own
-    filterChannel computes (the same operations in the same order, in double precision, its output rounded to
-    float before the next section), and a sample whose result is not finite clears that channel's history of
-    that section and leaves as silence, as there. */
-template <int N> void cascadePair (PairSection (&s)[N], float* left, float* right, int numSamples) noexcept
-{
-    for (int i = 0; i < numSamples; ++i)
-    {
-        Pair x{(double)left[i], (double)right[i]};
-
-        for (int k = 0; k < N; ++k)
-        {
-            auto& q = s[k];
-            const Pair y = q.b0 * x + q.b1 * q.x1 + q.b2 * q.x2 - q.a1 * q.y1 - q.a2 * q.y2;
-            const Pair spread = y - y; // 0 exactly where y is finite
-
-            if (__builtin_expect (spread[0] != 0.0 || spread[1] != 0.0, 0))
-            {
-                const MaskPair finite = spread == both (0.0);
-                const auto keep = [finite] (Pair v) { return (Pair)((MaskPair)v & finite); };
-                q.x2 = keep (q.x1);
-                q.x1 = keep (x);
-                q.y2 = keep (q.y1);
-                q.y1 = keep (y);
-                x = toFloatAndBack (keep (y));
-                continue;
-            }
-
-            q.x2 = q.x1;
-            q.x1 = x;
-            q.y2 = q.y1;
-            q.y1 = y;
-            x = toFloatAndBack (y);
-        }
-
-        left[i] = (float)x[0];
-        right[i] = (float)x[1];
-    }
-}
-
+    filterChannel computes, its output rounded to float before the next section reads it. */
 template <int N>
 void runPair (BiquadFilter* const* sections, float* left, float* right, int numSamples) noexcept
 {
-    PairSection s[N];
+    BiquadFilter::PairStepper s[N];
     for (int k = 0; k < N; ++k)
+        s[k].load (*sections[k]);
+
+    for (int i = 0; i < numSamples; ++i)
     {
-        const auto& f = *sections[k];
-        s[k] = {both (f.b0),
-                both (f.b1),
-                both (f.b2),
-                both (f.a1),
-                both (f.a2),
-                Pair{f.xState[0][0], f.xState[1][0]},
-                Pair{f.xState[0][1], f.xState[1][1]},
-                Pair{f.yState[0][0], f.yState[1][0]},
-                Pair{f.yState[0][1], f.yState[1][1]}};
+        Pair x{(double)left[i], (double)right[i]};
+        for (int k = 0; k < N; ++k)
+            x = toFloatAndBack (s[k].step (x));
+        left[i] = (float)x[0];
+        right[i] = (float)x[1];
     }
 
-    cascadePair<N> (s, left, right, numSamples);
-
     for (int k = 0; k < N; ++k)
-    {
-        auto& f = *sections[k];
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            f.xState[ch][0] = s[k].x1[ch];
-            f.xState[ch][1] = s[k].x2[ch];
-            f.yState[ch][0] = s[k].y1[ch];
-            f.yState[ch][1] = s[k].y2[ch];
-        }
-    }
+        s[k].store (*sections[k]);
 }
 } // namespace
 

@@ -42,6 +42,73 @@ public:
     /** The most sections computed in one pass. */
     static constexpr int maxSectionsPerPass = 6;
 
+    /** One section's recursion for two channels at once (lane 0 channel 0, lane 1 channel 1), sample by
+        sample, with exactly the arithmetic of the section's own block path: double precision, the same
+        operations in the same order, and a result that is not finite clearing that channel's history and
+        leaving as silence. Loaded from a section, stepped, stored back; for loops that need each output
+        before the next input, and for the fused cascades. */
+    class PairStepper
+    {
+    public:
+        using Pair = double __attribute__ ((vector_size (16)));
+
+        PairStepper() = default;
+        explicit PairStepper (const BiquadFilter& section) noexcept { load (section); }
+
+        void load (const BiquadFilter& section) noexcept
+        {
+            b0 = Pair{section.b0, section.b0};
+            b1 = Pair{section.b1, section.b1};
+            b2 = Pair{section.b2, section.b2};
+            a1 = Pair{section.a1, section.a1};
+            a2 = Pair{section.a2, section.a2};
+            x1 = Pair{section.xState[0][0], section.xState[1][0]};
+            x2 = Pair{section.xState[0][1], section.xState[1][1]};
+            y1 = Pair{section.yState[0][0], section.yState[1][0]};
+            y2 = Pair{section.yState[0][1], section.yState[1][1]};
+        }
+
+        void store (BiquadFilter& section) const noexcept
+        {
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                section.xState[ch][0] = x1[ch];
+                section.xState[ch][1] = x2[ch];
+                section.yState[ch][0] = y1[ch];
+                section.yState[ch][1] = y2[ch];
+            }
+        }
+
+        /** One sample of both channels; returns the unrounded results. */
+        Pair step (Pair x) noexcept
+        {
+            const Pair y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            const Pair spread = y - y; // 0 exactly where y is finite
+
+            if (__builtin_expect (spread[0] != 0.0 || spread[1] != 0.0, 0))
+                return dropNonFinite (x, y, spread);
+
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            return y;
+        }
+
+        void step (float& left, float& right) noexcept
+        {
+            const Pair y = step (Pair{(double)left, (double)right});
+            left = (float)y[0];
+            right = (float)y[1];
+        }
+
+    private:
+        Pair dropNonFinite (Pair x, Pair y, Pair spread) noexcept;
+
+        Pair b0{}, b1{}, b2{}, a1{}, a2{};
+        Pair x1{}, x2{}, y1{}, y2{};
+    };
+
     /** The highest design frequency as a fraction of the sample rate, and the lowest design frequency. */
     static constexpr double nyquistFraction = 0.49;
     static constexpr double minimumFrequency = 1.0;

@@ -12,8 +12,9 @@ void StereoSpreader::setAmount (float percent)
 void StereoSpreader::prepare (const juce::dsp::ProcessSpec& spec)
 {
     lineChannels = (int)spec.numChannels;
-    delayLine.prepare (spec);
-    delayLine.setMaximumDelayInSamples ((int)std::ceil (spec.sampleRate * 0.05));
+    delayLines.resize ((size_t)lineChannels);
+    for (auto& line : delayLines)
+        line.setMaximumDelayInSamples ((int)std::ceil (spec.sampleRate * 0.05));
     amountSmoother.prepare (spec);
 }
 
@@ -27,13 +28,14 @@ void StereoSpreader::process (juce::AudioBuffer<float>& buffer)
     {
         float* data = buffer.getWritePointer (c);
         const float sign = c == 0 ? 1.0f : -1.0f;
+        auto& line = delayLines[(size_t)c];
+        line.setDelay (delaySamples);
 
         for (int i = 0; i < samples; ++i)
         {
             const float x = data[i];
-            delayLine.pushSample (c, x);
-            delayLine.setDelay (delaySamples);
-            const float d = delayLine.popSample (c);
+            line.pushSample (x);
+            const float d = line.popSample();
             const float s = amountSmoother.process (amountTarget, c);
             data[i] = (1.0f - s) * x + sign * s * d;
         }

@@ -47,9 +47,9 @@ void VibratoSplitter::prepare (const juce::dsp::ProcessSpec& spec)
 {
     lineChannels = std::clamp ((int)spec.numChannels, 1, 2);
 
-    delayLine.prepare ({spec.sampleRate, spec.maximumBlockSize, (juce::uint32)lineChannels});
     const double longest = std::ceil (spec.sampleRate * 0.001 * 7.0);
-    delayLine.setMaximumDelayInSamples (std::isfinite (longest) && longest > 0.0 ? (int)longest : 0);
+    for (auto& line : delayLines)
+        line.setMaximumDelayInSamples (std::isfinite (longest) && longest > 0.0 ? (int)longest : 0);
 
     maxDelaySamples = std::max (0.0f, (float)(spec.sampleRate * maxDelaySeconds));
     phase[0] = juce::MathConstants<float>::halfPi;
@@ -64,11 +64,12 @@ void VibratoSplitter::process (juce::AudioBuffer<float>& buffer)
     const int numChannels = std::min (buffer.getNumChannels(), lineChannels);
     const int numSamples = buffer.getNumSamples();
     const float sweep = maxDelaySamples * depth;
-    const auto longest = (float)delayLine.getMaximumDelayInSamples();
+    const auto longest = (float)delayLines[0].getMaximumDelayInSamples();
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
         float* samples = buffer.getWritePointer (ch);
+        auto& line = delayLines[ch];
         float p = phase[ch];
         const float increment = phaseIncrement[ch];
 
@@ -76,10 +77,10 @@ void VibratoSplitter::process (juce::AudioBuffer<float>& buffer)
         {
             // A non-finite sample would stay in the interpolator's state; it is taken as silence.
             const float x = std::isfinite (samples[i]) ? samples[i] : 0.0f;
-            delayLine.pushSample (ch, x);
+            line.pushSample (x);
 
             const float d = (std::sin (p) * 0.5f + 0.5f) * sweep;
-            samples[i] = delayLine.popSample (ch, std::clamp (d, 0.0f, longest));
+            samples[i] = line.popSample (std::clamp (d, 0.0f, longest));
 
             p += increment;
             if (p > fullCycle)

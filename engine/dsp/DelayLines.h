@@ -1,0 +1,114 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+/** One-channel fractional delay lines for the delay, vibrato and spreader stages. They compute exactly what
+    JUCE's juce::dsp::DelayLine computes for one channel (the same positions, the same single-precision
+    arithmetic, so the same samples), without its per-sample remainder operations, and a pop that asks for
+    the delay of the pop before reuses its interpolation values.
+
+    Like JUCE's, a line of maximum delay D holds D + 1 samples (at least 4); a push writes the newest sample;
+    a pop with delay d reads the samples d (and d + 1) pushes back, so a pop right after a push with delay 0
+    returns the sample just pushed. Sizing allocates; push and pop never do. */
+template <bool thiran> class FractionalDelayLine
+{
+public:
+    /** Sizes the line for delays up to maxDelayInSamples and clears it (allocates). */
+    void setMaximumDelayInSamples (int maxDelayInSamples)
+    {
+        totalSize = std::max (4, maxDelayInSamples + 1);
+        // Every slot is written here, so the memory is really there before the audio thread first uses it.
+        buffer.assign ((size_t)totalSize, 0.0f);
+        reset();
+    }
+
+    int getMaximumDelayInSamples() const noexcept { return totalSize - 1; }
+
+    /** Empties the line (allocates nothing). */
+    void reset() noexcept
+    {
+        std::fill (buffer.begin(), buffer.end(), 0.0f);
+        writePos = readPos = 0;
+        v = 0.0f;
+    }
+
+    void pushSample (float sample) noexcept
+    {
+        buffer[(size_t)writePos] = sample;
+        writePos = writePos == 0 ? totalSize - 1 : writePos - 1;
+    }
+
+    /** Sets the delay in samples, limited to [0, maximum]. */
+    void setDelay (float newDelayInSamples) noexcept
+    {
+        if (newDelayInSamples == requested)
+            return;
+        requested = newDelayInSamples;
+
+        const auto upperLimit = (float)getMaximumDelayInSamples();
+        const float delay = std::min (std::max (newDelayInSamples, 0.0f), upperLimit);
+        delayInt = static_cast<int> (std::floor (delay));
+        delayFrac = delay - (float)delayInt;
+
+        if constexpr (thiran)
+        {
+            if (delayFrac < 0.618f && delayInt >= 1)
+            {
+                delayFrac++;
+                delayInt--;
+            }
+            alpha = (1 - delayFrac) / (1 + delayFrac);
+        }
+    }
+
+    /** The interpolated sample at the current delay; moves the read position on. */
+    float popSample() noexcept
+    {
+        int index1 = readPos + delayInt;
+        int index2 = index1 + 1;
+        if (index2 >= totalSize)
+        {
+            index1 = index1 >= totalSize ? index1 - totalSize : index1;
+            index2 -= totalSize;
+        }
+
+        const float value1 = buffer[(size_t)index1];
+        const float value2 = buffer[(size_t)index2];
+
+        float result;
+        if constexpr (thiran)
+        {
+            result = delayFrac == 0 ? value1 : value2 + alpha * (value1 - v);
+            v = result;
+        }
+        else
+        {
+            result = value1 + delayFrac * (value2 - value1);
+        }
+
+        readPos = readPos == 0 ? totalSize - 1 : readPos - 1;
+        return result;
+    }
+
+    float popSample (float delayInSamples) noexcept
+    {
+        setDelay (delayInSamples);
+        return popSample();
+    }
+
+private:
+    std::vector<float> buffer = std::vector<float> (4, 0.0f);
+    int totalSize = 4;
+    int writePos = 0, readPos = 0;
+    int delayInt = 0;
+    float delayFrac = 0.0f;
+    float alpha = 0.0f;
+    float v = 0.0f;
+    float requested = std::numeric_limits<float>::quiet_NaN(); // the last delay asked for
+};
+
+using ThiranDelayLine = FractionalDelayLine<true>;
+using LinearDelayLine = FractionalDelayLine<false>;
