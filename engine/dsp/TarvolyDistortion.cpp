@@ -1,6 +1,6 @@
 #include "engine/dsp/TarvolyDistortion.h"
 
-#include "engine/dsp/FastTanh.h"
+#include "engine/stage/FastMath.h"
 
 #include <cmath>
 
@@ -87,17 +87,18 @@ void subtract (float* __restrict from, const float* __restrict amount, int n) no
         from[i] = from[i] + -amount[i]; // the low band plus the inverted high band
 }
 
-void clip (float* __restrict x, int n, float gain, float scale) noexcept
+void clip (float* x, int n, float gain, float scale) noexcept
 {
     // The high band enters inverted.
-    for (int i = 0; i < n; ++i)
-        x[i] = fastmath::tanh (softClipScaleFloat * fastmath::tanh (-x[i] * 0.5f) * gain) * scale;
+    fastmath::transform (
+        x, n,
+        [=] (auto v)
+        { return fastmath::tanh (softClipScaleFloat * fastmath::tanh (-v * 0.5f) * gain) * scale; });
 }
 
-void shape (float* __restrict x, int n) noexcept
+void shape (float* x, int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
-        x[i] = softClipScaleFloat * fastmath::tanh (x[i] * 0.25f);
+    fastmath::transform (x, n, [] (auto v) { return softClipScaleFloat * fastmath::tanh (v * 0.25f); });
 }
 } // namespace
 

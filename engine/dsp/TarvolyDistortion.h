@@ -13,7 +13,7 @@
     low band of its output split. While the stage blends (the wet and the dry path run on every block since
     the last prepare), the dry input split's high band is the wet one's (the same filters on the same input
     with the same history) and is computed once for both. The curves run in single precision (fastmath::tanh,
-    within 4.2e-7 of the exact curve). */
+    within 4.2e-7 of the exact tanh). */
 class TarvolyDistortion : public quendrix::MixableEffectBase
 {
 public:

@@ -1,4 +1,4 @@
-#include "engine/dsp/FastTanh.h"
+#include "engine/stage/FastMath.h"
 #include "engine/dsp/TarvolyDistortion.h"
 #include "support/ControlTestSignals.h"
 
@@ -326,5 +326,12 @@ TEST (FastTanh, StaysWithinItsBoundOverTheWholeInputRange)
     EXPECT_EQ (fastmath::tanh (-0.3f), -fastmath::tanh (0.3f));
     EXPECT_EQ (fastmath::tanh (9.0f), 1.0f);
     EXPECT_EQ (fastmath::tanh (-1e30f), -1.0f);
+    EXPECT_EQ (fastmath::tanh (std::numeric_limits<float>::infinity()), 1.0f);
     EXPECT_TRUE (std::isnan (fastmath::tanh (std::numeric_limits<float>::quiet_NaN())));
+
+    // Four at a time it gives the same values as one by one.
+    const fastmath::Float4 four{-3.7f, -1e-6f, 0.25f, 6.5f};
+    const auto fourAtOnce = fastmath::tanh (four);
+    for (int lane = 0; lane < 4; ++lane)
+        EXPECT_EQ (fourAtOnce[lane], fastmath::tanh (four[lane])) << "lane " << lane;
 }
