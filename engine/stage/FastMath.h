@@ -46,6 +46,107 @@ template <typename T> inline T tanh (T x) noexcept
     return p / q;
 }
 
+using Int4 = int __attribute__ ((vector_size (16)));
+
+namespace detail
+{
+inline int bitsOf (float x) noexcept
+{
+    int bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    return bits;
+}
+inline Int4 bitsOf (Float4 x) noexcept
+{
+    return (Int4)x;
+}
+inline float fromBits (int bits) noexcept
+{
+    float x;
+    std::memcpy (&x, &bits, sizeof (x));
+    return x;
+}
+inline Float4 fromBits (Int4 bits) noexcept
+{
+    return (Float4)bits;
+}
+inline float toFloat (int v) noexcept
+{
+    return (float)v;
+}
+inline Float4 toFloat (Int4 v) noexcept
+{
+    return __builtin_convertvector(v, Float4);
+}
+/** Truncation toward zero. */
+inline int toInt (float v) noexcept
+{
+    return (int)v;
+}
+inline Int4 toInt (Float4 v) noexcept
+{
+    return __builtin_convertvector(v, Int4);
+}
+/** 1 where the condition holds, else 0 (a scalar comparison gives a bool, a vector one a mask of -1). */
+inline int oneWhere (bool condition) noexcept
+{
+    return condition ? 1 : 0;
+}
+inline Int4 oneWhere (Int4 mask) noexcept
+{
+    return -mask;
+}
+} // namespace detail
+
+/** The base-2 logarithm of a positive normal float (at least 2^-126): within 2e-7 of the exact value, plus
+    the rounding of the float result (half its last bit). */
+template <typename T> inline T log2 (T x) noexcept
+{
+    using namespace detail;
+    const auto bits = bitsOf (x);
+    auto exponent = ((bits >> 23) & 0xff) - 127;
+    T m = fromBits ((bits & 0x7fffff) | 0x3f800000); // [1, 2)
+
+    // Centre the mantissa on 1: [sqrt(1/2), sqrt(2)).
+    const auto high = m > 1.41421356f;
+    exponent = exponent + oneWhere (high);
+    m = high ? m * 0.5f : m;
+
+    // log2(m) = 2 / ln 2 x atanh(t), t = (m - 1) / (m + 1), |t| < 0.1716.
+    const T t = (m - 1.0f) / (m + 1.0f);
+    const T t2 = t * t;
+    T p = t2 * 0.32059745f + 0.41219858f; // 2 / (9 ln 2), 2 / (7 ln 2)
+    p = p * t2 + 0.57707801f;             // 2 / (5 ln 2)
+    p = p * t2 + 0.96179669f;             // 2 / (3 ln 2)
+    p = p * t2 + 2.88539008f;             // 2 / ln 2
+    return toFloat (exponent) + t * p;
+}
+
+/** 2 to the power y for y between -126 and 127 (limited to that range); within 2e-7 of the exact value
+    relative to it, and exactly 1 at 0. */
+template <typename T> inline T exp2 (T y) noexcept
+{
+    using namespace detail;
+    y = y < -126.0f ? T{} - 126.0f : y;
+    y = y > 127.0f ? T{} + 127.0f : y;
+
+    // n = nearest whole number below y + 0.5 (floor of a truncation), r in [-0.5, 0.5].
+    const T shifted = y + 0.5f;
+    auto n = toInt (shifted);
+    n = n - oneWhere (toFloat (n) > shifted);
+    const T r = y - toFloat (n);
+
+    // 2^r from its series: (r ln 2)^k / k!, to the seventh power.
+    T p = r * 1.5252734e-5f + 1.5403530e-4f;
+    p = p * r + 1.3333558e-3f;
+    p = p * r + 9.6181291e-3f;
+    p = p * r + 5.5504109e-2f;
+    p = p * r + 2.4022651e-1f;
+    p = p * r + 6.9314718e-1f;
+    p = p * r + 1.0f;
+    return p * fromBits ((n + 127) << 23);
+}
+
 /** Applies f to every sample: four at a time, the rest one by one. */
 template <typename Function> inline void transform (float* x, int n, Function&& f) noexcept
 {

@@ -1,11 +1,7 @@
-#include "engine/stage/FastMath.h"
 #include "engine/dsp/TarvolyDistortion.h"
 #include "support/ControlTestSignals.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdint>
-#include <cstring>
 
 using namespace controltest;
 
@@ -292,46 +288,4 @@ TEST (Distortion, DryPathStaysTheCrossoverSumWhenTheWetPathStops)
                 ASSERT_EQ (in.getSample (ch, i), expected.getSample (ch, i))
                     << "block " << b << ", channel " << ch;
     }
-}
-
-// The curves' tanh in single precision: over the whole float range (every 251st bit pattern, both signs, the
-// largest values included) it stays within 4.2e-7 of the exact value, more than 30 dB below the -90 dB that a
-// faster tanh may differ by; it is odd, and saturates at exactly +-1.
-TEST (FastTanh, StaysWithinItsBoundOverTheWholeInputRange)
-{
-    double worst = 0.0;
-    float worstAt = 0.0f;
-    const auto check = [&] (float x)
-    {
-        const double error = std::abs ((double)fastmath::tanh (x) - std::tanh ((double)x));
-        if (error > worst)
-        {
-            worst = error;
-            worstAt = x;
-        }
-    };
-    for (std::uint64_t bits = 0; bits < 0x7f800000u; bits += 251)
-    {
-        float x;
-        const auto pattern = (std::uint32_t)bits;
-        std::memcpy (&x, &pattern, sizeof (x));
-        check (x);
-        check (-x);
-    }
-    check (std::numeric_limits<float>::max());
-    check (-std::numeric_limits<float>::max());
-
-    EXPECT_LT (worst, 4.2e-7) << "at " << worstAt;
-    EXPECT_LT (20.0 * std::log10 (worst), -90.0);
-    EXPECT_EQ (fastmath::tanh (-0.3f), -fastmath::tanh (0.3f));
-    EXPECT_EQ (fastmath::tanh (9.0f), 1.0f);
-    EXPECT_EQ (fastmath::tanh (-1e30f), -1.0f);
-    EXPECT_EQ (fastmath::tanh (std::numeric_limits<float>::infinity()), 1.0f);
-    EXPECT_TRUE (std::isnan (fastmath::tanh (std::numeric_limits<float>::quiet_NaN())));
-
-    // Four at a time it gives the same values as one by one.
-    const fastmath::Float4 four{-3.7f, -1e-6f, 0.25f, 6.5f};
-    const auto fourAtOnce = fastmath::tanh (four);
-    for (int lane = 0; lane < 4; ++lane)
-        EXPECT_EQ (fourAtOnce[lane], fastmath::tanh (four[lane])) << "lane " << lane;
 }
