@@ -1,5 +1,7 @@
 #include "engine/stage/MixableEffectBase.h"
 
+#include "engine/stage/FastMath.h"
+
 #include <cmath>
 #include <limits>
 
@@ -182,6 +184,11 @@ void MixableEffectBase::processSlice (float* const* channels, int numChannels, i
 void MixableEffectBase::computeGains (float level, float& wet, float& dry) const noexcept
 {
     wet = levelToGain (level);
+    finishGains (wet, dry);
+}
+
+void MixableEffectBase::finishGains (float& wet, float& dry) const noexcept
+{
     double d = 1.0 - (double)wet;
     if (crossfadeLaw == 1)
     {
@@ -199,20 +206,38 @@ void MixableEffectBase::updateMixGains (int numSamples)
     numSamples = std::min (numSamples, (int)wetGains.size());
     auto& ramp = mixRamps[0];
 
-    for (int i = 0; i < numSamples; ++i)
+    // The ramp's levels first (wetGains holds them for now), up to the sample at which it stops.
+    int computed = 0;
+    while (computed < numSamples)
     {
-        const float level = ramp.getNextValue();
-        float g = 0.0f, d = 0.0f;
-        computeGains (level, g, d);
+        wetGains[(size_t)computed++] = ramp.getNextValue();
+        if (!ramp.isSmoothing())
+            break;
+    }
+
+    // The wet gain of each level, 10^(level / 20), four at a time; 0 at -100 dB.
+    fastmath::transform (wetGains.data(), computed,
+                         [] (auto level)
+                         {
+                             const auto gain = fastmath::exp2 (level * 0.05f * 3.32192809f); // log2(10)
+                             return level > silenceDb ? gain : decltype (level){};
+                         });
+
+    for (int i = 0; i < computed; ++i)
+    {
+        float g = wetGains[(size_t)i], d = 0.0f;
+        finishGains (g, d);
         wetGains[(size_t)i] = g;
         dryGains[(size_t)i] = d;
+    }
 
-        if (!ramp.isSmoothing())
-        {
-            std::fill (wetGains.begin() + i + 1, wetGains.begin() + numSamples, g);
-            std::fill (dryGains.begin() + i + 1, dryGains.begin() + numSamples, d);
-            break;
-        }
+    // Once the ramp has stopped its last gains hold for the rest of the block.
+    if (computed > 0)
+    {
+        std::fill (wetGains.begin() + computed, wetGains.begin() + numSamples,
+                   wetGains[(size_t)computed - 1]);
+        std::fill (dryGains.begin() + computed, dryGains.begin() + numSamples,
+                   dryGains[(size_t)computed - 1]);
     }
 
     for (size_t ch = 1; ch < mixRamps.size(); ++ch)

@@ -108,6 +108,8 @@ protected:
 private:
     void processSlice (float* const* channels, int numChannels, int numSamples);
     void computeGains (float level, float& wet, float& dry) const noexcept;
+    /** From the wet gain of a level: the dry gain, and both after the crossfade law. */
+    void finishGains (float& wet, float& dry) const noexcept;
 
     int preparedChannels = 0;
     int preparedBlockSize = 0;
