@@ -11,6 +11,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <memory>
 
 namespace quendrix
 {
@@ -80,6 +81,7 @@ private:
     static void runStage (MixableEffectBase& stage, juce::AudioBuffer<float>& buffer);
 
     QuendrixAudioProcessor* audioProcessor;
+    std::shared_ptr<TailWorker> tailWorker; // the one thread of the reverb's and the smear's tail jobs
     GainStage inputGain;
     GainStage outputGain;
     ControlModule controlModule;

@@ -7,10 +7,17 @@ Convolver::Convolver()
 
 Convolver::~Convolver() = default;
 
+void Convolver::setTailWorker (std::shared_ptr<TailWorker> worker)
+{
+    std::lock_guard<std::mutex> serial (loadLock);
+    tailWorker = std::move (worker);
+}
+
 void Convolver::setThreadStarter (ConvWrapper::ThreadStarter* starter)
 {
     std::lock_guard<std::mutex> serial (loadLock);
     threadStarter = starter;
+    tailWorker.reset();
 }
 
 void Convolver::prepare (const juce::dsp::ProcessSpec& spec)
@@ -29,17 +36,18 @@ void Convolver::loadIr (const juce::AudioBuffer<float>& ir)
 {
     std::lock_guard<std::mutex> serial (loadLock);
 
-    irCopy.makeCopyOf (ir);
-
+    // The caller's buffer is read here only: the convolvers keep its spectra.
     WrapperSet fresh;
-    const int channels = std::min (irCopy.getNumChannels(), maximumChannels);
+    const int channels = std::min (ir.getNumChannels(), maximumChannels);
+    if (channels > 0 && tailWorker == nullptr)
+        tailWorker = std::make_shared<TailWorker> (threadStarter);
     for (int c = 0; c < channels; ++c)
     {
-        fresh[(size_t)c] = std::make_unique<ConvWrapper> (threadStarter);
+        fresh[(size_t)c] = std::make_unique<ConvWrapper> (tailWorker);
         fresh[(size_t)c]->reset();
-        if (irCopy.getNumSamples() > 0)
-            fresh[(size_t)c]->init (headBlockSize, tailBlockSize, irCopy.getReadPointer (c),
-                                    (size_t)irCopy.getNumSamples());
+        if (ir.getNumSamples() > 0)
+            fresh[(size_t)c]->init (headBlockSize, tailBlockSize, ir.getReadPointer (c),
+                                    (size_t)ir.getNumSamples());
     }
 
     // The set that was pending and never swapped in, and the set the last swap retired: neither is used by

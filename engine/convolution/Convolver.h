@@ -47,7 +47,12 @@ public:
     void setWetOnly (bool shouldBeWetOnly) noexcept { wetOnly = shouldBeWetOnly; }
     bool isWetOnly() const noexcept { return wetOnly; }
 
-    /** Replaces how the convolvers' threads are started (for loads that follow). */
+    /** The thread that the tail jobs of the loads that follow run on: shared with the effect instance's other
+        convolvers. Without one, the first load makes one of its own. */
+    void setTailWorker (std::shared_ptr<TailWorker> worker);
+
+    /** Replaces how the tail thread is started: the loads that follow run on a new thread of their own,
+        started so. */
     void setThreadStarter (ConvWrapper::ThreadStarter* starter);
 
     static constexpr int maximumChannels = 2;
@@ -66,10 +71,9 @@ private:
     void swapPendingIn();
 
     juce::AudioBuffer<float> inputCopy;
-    juce::AudioBuffer<float> irCopy; // the last response given to loadIr; guarded by loadLock
-    WrapperSet activeWrappers;       // audio thread; changed only by swapPendingIn under swapLock
-    WrapperSet pendingWrappers;      // swapLock
-    WrapperSet retiredWrappers;      // swapLock
+    WrapperSet activeWrappers;  // audio thread; changed only by swapPendingIn under swapLock
+    WrapperSet pendingWrappers; // swapLock
+    WrapperSet retiredWrappers; // swapLock
     SpinLock swapLock;
     bool pendingIsFresh = false; // swapLock: pendingWrappers has not been swapped in yet
     std::atomic<bool> newIrPending{false};
@@ -77,4 +81,5 @@ private:
     bool wetOnly = false;
     std::mutex loadLock;                                 // serialises loadIr
     ConvWrapper::ThreadStarter* threadStarter = nullptr; // loadLock
+    std::shared_ptr<TailWorker> tailWorker;              // loadLock
 };

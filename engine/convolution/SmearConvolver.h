@@ -19,6 +19,9 @@ public:
     SmearConvolver();
     ~SmearConvolver() override = default;
 
+    /** The thread its convolution's tail jobs run on (see Convolver::setTailWorker). */
+    void setTailWorker (std::shared_ptr<TailWorker> worker) { convolver.setTailWorker (std::move (worker)); }
+
     /** Envelope release in percent: 0 gives 50 ms, 100 gives 250 ms. */
     void setRelease (float percent);
 

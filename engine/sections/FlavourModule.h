@@ -74,6 +74,8 @@ public:
     void setDuck (float percent);
     /** The flavour power switch: stores the flag, then setEnabled (on). */
     void setPower (bool on);
+    /** The thread the reverb's tail jobs run on (before the first prepare). */
+    void setTailWorker (std::shared_ptr<TailWorker> worker) { convolver.setTailWorker (std::move (worker)); }
     /** Passes the host's position to the delay for its tempo. */
     void setPlayHeadPosition (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position);
 

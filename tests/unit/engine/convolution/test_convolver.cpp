@@ -478,18 +478,67 @@ INSTANTIATE_TEST_SUITE_P (
     [] (const auto& info)
     { return std::string (startName (info.param.start)) + "_ir" + std::to_string (info.param.irLength); });
 
+// The convolvers of one instance share one worker thread: each convolves its own channel as before, every job
+// is done by that thread, and the thread serves them all.
+TEST (ConvWrapper, WrappersOfOneWorkerShareItsThread)
+{
+    auto worker = std::make_shared<TailWorker>();
+    ASSERT_NE (worker->getWorkerKind(), TailWorker::WorkerKind::none);
+
+    constexpr int channels = 4;
+    std::vector<std::unique_ptr<ConvWrapper>> wrappers;
+    std::vector<std::vector<float>> irs, inputs, outputs;
+    std::vector<std::vector<double>> expected;
+    for (int c = 0; c < channels; ++c)
+    {
+        irs.push_back (decayingNoise (24000 + 5000 * (size_t)c, 40 + c));
+        inputs.push_back (burstInput (irs.back().size() + 6000, {0, 3000 + 700 * (size_t)c}, 300, 50 + c));
+        expected.push_back (directConvolution (inputs.back(), irs.back(), inputs.back().size()));
+        outputs.emplace_back (inputs.back().size());
+        wrappers.push_back (std::make_unique<ConvWrapper> (worker));
+        ASSERT_TRUE (wrappers.back()->init (512, 2048, irs.back().data(), irs.back().size()));
+    }
+
+    std::vector<std::uint64_t> requests (channels, 0);
+    for (size_t pos = 0;; pos += 2048)
+    {
+        bool any = false;
+        for (int c = 0; c < channels; ++c)
+        {
+            auto& x = inputs[(size_t)c];
+            if (pos >= x.size())
+                continue;
+            any = true;
+            const size_t n = std::min<size_t> (2048, x.size() - pos);
+            wrappers[(size_t)c]->process (x.data() + pos, outputs[(size_t)c].data() + pos, n);
+            if (n == 2048)
+                ++requests[(size_t)c];
+        }
+        if (!any)
+            break;
+        for (int c = 0; c < channels; ++c)
+            ASSERT_TRUE (awaitJobs (*wrappers[(size_t)c], requests[(size_t)c])) << "channel " << c;
+    }
+
+    for (int c = 0; c < channels; ++c)
+    {
+        EXPECT_LT (relativeError (outputs[(size_t)c], expected[(size_t)c]), 1e-5) << "channel " << c;
+        EXPECT_EQ (wrappers[(size_t)c]->getJobsByCaller(), 0u) << "channel " << c;
+        EXPECT_EQ (wrappers[(size_t)c]->getWaits(), 0u) << "channel " << c;
+        EXPECT_EQ (wrappers[(size_t)c]->getWorkerKind(), worker->getWorkerKind());
+    }
+}
+
 namespace
 {
-// A wrapper whose tail job takes long, reporting when it starts and ends. Its thread is started only once the
-// whole object exists (the base would start it before this class's part is built) and stopped before this
+// A wrapper whose tail job takes long, reporting when it starts and ends. It leaves its worker before this
 // class's part goes.
 class SlowWrapper : public ConvWrapper
 {
 public:
     SlowWrapper (std::atomic<bool>& startedFlag, std::atomic<bool>& finishedFlag)
-        : ConvWrapper (starterFor (Start::allRefused)), started (startedFlag), finished (finishedFlag)
+        : ConvWrapper (starterFor (Start::realtimeRefused)), started (startedFlag), finished (finishedFlag)
     {
-        startThread (juce::Thread::Priority::highest);
     }
 
     ~SlowWrapper() override { stopWorker(); }
@@ -513,7 +562,7 @@ TEST (ConvWrapper, DestructionWaitsForTheRunningJob)
 {
     std::atomic<bool> started{false}, finished{false};
     auto wrapper = std::make_unique<SlowWrapper> (started, finished);
-    ASSERT_TRUE (wrapper->isThreadRunning());
+    ASSERT_EQ (wrapper->getWorkerKind(), ConvWrapper::WorkerKind::normal);
 
     const auto ir = decayingNoise (24000, 3);
     ASSERT_TRUE (wrapper->init (512, 2048, ir.data(), ir.size()));
