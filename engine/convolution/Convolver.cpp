@@ -46,7 +46,7 @@ void Convolver::loadIr (const juce::AudioBuffer<float>& ir)
         fresh[(size_t)c] = std::make_unique<ConvWrapper> (tailWorker);
         fresh[(size_t)c]->reset();
         if (ir.getNumSamples() > 0)
-            fresh[(size_t)c]->init (headBlockSize, tailBlockSize, ir.getReadPointer (c),
+            fresh[(size_t)c]->init (headBlockSize, {tailBlockSize, longTailBlockSize}, ir.getReadPointer (c),
                                     (size_t)ir.getNumSamples());
     }
 

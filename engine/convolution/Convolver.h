@@ -56,8 +56,12 @@ public:
     void setThreadStarter (ConvWrapper::ThreadStarter* starter);
 
     static constexpr int maximumChannels = 2;
-    static constexpr std::size_t headBlockSize = 512;
+    /** The partition of the responses: 256-sample blocks on the audio thread for the first 4096 samples, then
+        2048-sample blocks to 32768 and 16384-sample blocks beyond, on the tail thread. Short head blocks keep
+        small host blocks cheap; the long blocks of the background stages keep the spectra to multiply few. */
+    static constexpr std::size_t headBlockSize = 256;
     static constexpr std::size_t tailBlockSize = 2048;
+    static constexpr std::size_t longTailBlockSize = 16384;
 
 protected:
     void prepare (const juce::dsp::ProcessSpec& spec) override;

@@ -141,6 +141,49 @@ INSTANTIATE_TEST_SUITE_P (
     { return "ir" + std::to_string (std::get<0> (info.param)) + "_" + callName (std::get<1> (info.param)); });
 
 //==============================================================================
+// More background stages: 256-sample head blocks, then 2048 and 16384. Every response length and call pattern
+// gives the plain convolution, also when every job is computed only when its result is needed.
+class ThreeStagesAgainstDirect : public ::testing::TestWithParam<std::tuple<std::size_t, std::size_t>>
+{
+};
+
+TEST_P (ThreeStagesAgainstDirect, MatchesDirectConvolution)
+{
+    const auto [irLength, callLength] = GetParam();
+    const auto& ref = referenceFor (irLength);
+
+    fftconvolver::TwoStageFFTConvolver convolver;
+    ASSERT_TRUE (convolver.init (256, {2048, 16384}, ref.ir.data(), ref.ir.size()));
+    EXPECT_EQ (convolver.getNumBackgroundStages(), irLength > 32768 ? 2 : irLength > 4096 ? 1 : 0);
+    EXPECT_LT (relativeError (runInCalls (convolver, ref.input, callLength), ref.output), tolerance);
+
+    DeferredTail deferred;
+    ASSERT_TRUE (deferred.init (256, {2048, 16384}, ref.ir.data(), ref.ir.size()));
+    EXPECT_LT (relativeError (runInCalls (deferred, ref.input, callLength), ref.output), tolerance);
+    EXPECT_EQ (deferred.requests, irLength > 4096 ? (int)(ref.input.size() / 2048) : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    ResponsesAndCalls, ThreeStagesAgainstDirect,
+    ::testing::Combine (::testing::Values<std::size_t> (3000, 4097, 24000, 32769, 70000, 240000),
+                        ::testing::Values<std::size_t> (64, 512, 16384, 0)),
+    [] (const auto& info)
+    { return "ir" + std::to_string (std::get<0> (info.param)) + "_" + callName (std::get<1> (info.param)); });
+
+TEST (TwoStageFFTConvolver, StageBlocksAreRoundedAndKeptIncreasing)
+{
+    const auto& ref = referenceFor (240000);
+    fftconvolver::TwoStageFFTConvolver convolver;
+    // 1000 rounds to 1024; 900 (1024 again) and 512 are not larger and are dropped.
+    ASSERT_TRUE (convolver.init (256, {1000, 900, 512, 5000}, ref.ir.data(), ref.ir.size()));
+    ASSERT_EQ (convolver.getNumBackgroundStages(), 2);
+    EXPECT_EQ (convolver.getBackgroundBlockSize (0), 1024u);
+    EXPECT_EQ (convolver.getBackgroundBlockSize (1), 8192u);
+    EXPECT_EQ (convolver.getTailBlockSize(), 1024u);
+    EXPECT_LT (relativeError (runInCalls (convolver, ref.input, 0), ref.output), tolerance);
+}
+
+//==============================================================================
 TEST (TwoStageFFTConvolver, RequestsComeEveryTailBlockOfInput)
 {
     const auto& ref = referenceFor (24000);
