@@ -217,19 +217,6 @@ void BiquadFilter::process (juce::AudioBuffer<float>& buffer)
 }
 
 //==================================================================================================================
-BiquadFilter::PairStepper::Pair BiquadFilter::PairStepper::dropNonFinite (Pair x, Pair y,
-                                                                          Pair spread) noexcept
-{
-    using Mask = long long __attribute__ ((vector_size (16)));
-    const Mask finite = spread == Pair{0.0, 0.0};
-    const auto keep = [finite] (Pair v) { return (Pair)((Mask)v & finite); };
-    x2 = keep (x1);
-    x1 = keep (x);
-    y2 = keep (y1);
-    y1 = keep (y);
-    return keep (y);
-}
-
 namespace
 {
 using Pair = BiquadFilter::PairStepper::Pair;

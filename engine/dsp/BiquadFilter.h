@@ -80,13 +80,23 @@ public:
         }
 
         /** One sample of both channels; returns the unrounded results. */
-        Pair step (Pair x) noexcept
+        __attribute__ ((always_inline)) Pair step (Pair x) noexcept
         {
             const Pair y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
             const Pair spread = y - y; // 0 exactly where y is finite
 
-            if (__builtin_expect (spread[0] != 0.0 || spread[1] != 0.0, 0))
-                return dropNonFinite (x, y, spread);
+            if (__builtin_expect (anyNonZero (spread), 0))
+            {
+                // Drop the history of a channel whose result is not finite; that channel leaves as silence.
+                using Mask = long long __attribute__ ((vector_size (16)));
+                const Mask finite = spread == Pair{0.0, 0.0};
+                const auto keep = [finite] (Pair v) { return (Pair)((Mask)v & finite); };
+                x2 = keep (x1);
+                x1 = keep (x);
+                y2 = keep (y1);
+                y1 = keep (y);
+                return keep (y);
+            }
 
             x2 = x1;
             x1 = x;
@@ -103,7 +113,13 @@ public:
         }
 
     private:
-        Pair dropNonFinite (Pair x, Pair y, Pair spread) noexcept;
+        static bool anyNonZero (Pair v) noexcept
+        {
+            using Bits = unsigned long long __attribute__ ((vector_size (16)));
+            // +0 and -0 count as zero: only the sign bit may be set.
+            const Bits magnitude = (Bits)v & Bits{0x7fffffffffffffffull, 0x7fffffffffffffffull};
+            return (magnitude[0] | magnitude[1]) != 0;
+        }
 
         Pair b0{}, b1{}, b2{}, a1{}, a2{};
         Pair x1{}, x2{}, y1{}, y2{};
