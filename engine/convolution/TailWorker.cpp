@@ -119,7 +119,9 @@ bool TailWorker::runRequestedJobs()
         {
             client->runJob();
             client->jobsByWorker.fetch_add (1, std::memory_order_relaxed);
-            client->jobState.store (Client::idle, std::memory_order_release);
+            // A client may ask again while its job runs; the request then stays for the next pass.
+            int running = Client::running;
+            client->jobState.compare_exchange_strong (running, Client::idle, std::memory_order_release);
             ranAny = true;
         }
     }
