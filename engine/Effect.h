@@ -68,6 +68,10 @@ public:
     /** Gain reduction: 0 the control module's compressors, 1 the flavour module's ducker; anything else 0. */
     float getGainReduction (int which) const;
 
+    /** The tail jobs of the instance's convolvers so far (see TailWorker::getJobCounts). */
+    TailWorker::JobCounts getTailJobCounts() const noexcept { return tailWorker->getJobCounts(); }
+    const TailWorker& getTailWorker() const noexcept { return *tailWorker; }
+
     /** 10^(dB/20) in single precision above -100 dB, else 0. */
     static float decibelsToGain (float dB) noexcept;
 

@@ -94,6 +94,8 @@ void TailWorker::finish (Client& client) noexcept
         // Not started (the worker is late, or there is none): compute it here.
         client.runJob();
         client.jobsByCaller.fetch_add (1, std::memory_order_relaxed);
+        if (client.countedInTotals)
+            totalByCaller.fetch_add (1, std::memory_order_relaxed);
         client.jobState.store (Client::idle, std::memory_order_release);
         return;
     }
@@ -102,6 +104,8 @@ void TailWorker::finish (Client& client) noexcept
         return;
 
     client.waits.fetch_add (1, std::memory_order_relaxed);
+    if (client.countedInTotals)
+        totalWaits.fetch_add (1, std::memory_order_relaxed);
     SpinLock::waitUntil ([&client]
                          { return client.jobState.load (std::memory_order_acquire) == Client::idle; });
 }
@@ -119,6 +123,8 @@ bool TailWorker::runRequestedJobs()
         {
             client->runJob();
             client->jobsByWorker.fetch_add (1, std::memory_order_relaxed);
+            if (client->countedInTotals)
+                totalByWorker.fetch_add (1, std::memory_order_relaxed);
             // A client may ask again while its job runs; the request then stays for the next pass.
             int running = Client::running;
             client->jobState.compare_exchange_strong (running, Client::idle, std::memory_order_release);

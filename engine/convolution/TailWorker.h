@@ -65,9 +65,11 @@ public:
         std::uint64_t getWaits() const noexcept { return waits.load (std::memory_order_relaxed); }
 
     protected:
-        /** Computes the requested job (on the worker thread, or on the audio thread when it takes the job).
-         */
+        /** Computes the requested job (on the worker thread, or on the audio thread when it takes it). */
         virtual void runJob() = 0;
+
+        /** False for a client whose jobs are not convolution tails (they stay out of the worker's totals). */
+        bool countedInTotals = true;
 
     private:
         friend class TailWorker;
@@ -106,6 +108,18 @@ public:
 
     WorkerKind getWorkerKind() const noexcept { return workerKind; }
 
+    /** Every client's jobs since the worker was made: computed by the worker, taken by the audio thread, and
+        waited for while the worker ran them (diagnostics; safe from any thread). */
+    struct JobCounts
+    {
+        std::uint64_t byWorker = 0, byCaller = 0, waited = 0;
+    };
+    JobCounts getJobCounts() const noexcept
+    {
+        return {totalByWorker.load (std::memory_order_relaxed),
+                totalByCaller.load (std::memory_order_relaxed), totalWaits.load (std::memory_order_relaxed)};
+    }
+
     static constexpr int maxClients = 16;
     static constexpr int realtimePriority = 10;
     static constexpr std::uint32_t maximumProcessingTimeMs = 50;
@@ -120,6 +134,7 @@ private:
     std::mutex clientsLock; // attach, detach and the worker's passes over the clients
     std::array<Client*, maxClients> clients{};
     std::atomic<bool> sleeping{false};
+    std::atomic<std::uint64_t> totalByWorker{0}, totalByCaller{0}, totalWaits{0};
     std::unique_ptr<Runner> runner;
     WorkerKind workerKind = WorkerKind::none;
 };

@@ -98,6 +98,7 @@ public:
 
     explicit PostedLoad (std::weak_ptr<LoadLink> linkToModule) : link (std::move (linkToModule))
     {
+        countedInTotals = false;
         startPolling();
     }
 

@@ -527,6 +527,15 @@ TEST (ConvWrapper, WrappersOfOneWorkerShareItsThread)
         EXPECT_EQ (wrappers[(size_t)c]->getWaits(), 0u) << "channel " << c;
         EXPECT_EQ (wrappers[(size_t)c]->getWorkerKind(), worker->getWorkerKind());
     }
+
+    // The worker's totals are the sum over its clients.
+    std::uint64_t byWorker = 0;
+    for (const auto& w : wrappers)
+        byWorker += w->getJobsByWorker();
+    const auto counts = worker->getJobCounts();
+    EXPECT_EQ (counts.byWorker, byWorker);
+    EXPECT_EQ (counts.byCaller, 0u);
+    EXPECT_EQ (counts.waited, 0u);
 }
 
 namespace
