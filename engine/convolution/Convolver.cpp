@@ -64,6 +64,19 @@ void Convolver::loadIr (const juce::AudioBuffer<float>& ir)
     newIrPending.store (true, std::memory_order_release);
 }
 
+bool Convolver::restartResponse()
+{
+    std::lock_guard<std::mutex> serial (loadLock);
+    {
+        std::lock_guard<SpinLock> guard (swapLock);
+        if (pendingIsFresh || (activeWrappers[0] == nullptr && activeWrappers[1] == nullptr))
+            return false;
+        restartPending = true;
+    }
+    newIrPending.store (true, std::memory_order_release);
+    return true;
+}
+
 void Convolver::process (juce::AudioBuffer<float>& buffer)
 {
     const int channels = buffer.getNumChannels();
@@ -81,7 +94,7 @@ void Convolver::process (juce::AudioBuffer<float>& buffer)
         bool fresh = false;
         {
             std::lock_guard<SpinLock> guard (swapLock);
-            fresh = pendingIsFresh;
+            fresh = pendingIsFresh || restartPending;
         }
 
         // A flag whose set an earlier swap already brought in needs no fade.
@@ -115,8 +128,11 @@ void Convolver::swapPendingIn()
         return;
 
     fadingForSwap = false;
+    bool restart = false;
     {
         std::lock_guard<SpinLock> guard (swapLock);
+        restart = restartPending && !pendingIsFresh;
+        restartPending = false;
         if (pendingIsFresh)
         {
             // Every load empties the retired slots before it marks its set fresh, so nothing is destroyed
@@ -127,6 +143,12 @@ void Convolver::swapPendingIn()
             pendingIsFresh = false;
         }
     }
+
+    // The same set again, as a fresh one: it starts from silence. (Only this thread uses the active set.)
+    if (restart)
+        for (auto& wrapper : activeWrappers)
+            if (wrapper != nullptr)
+                wrapper->clearHistory();
 
     setEnabled (true);
 }

@@ -43,6 +43,11 @@ public:
         call returns. Calls from several threads are serialised. */
     void loadIr (const juce::AudioBuffer<float>& ir);
 
+    /** What loading the response in use again would do, without building it again: the stage fades out,
+        forgets what the set rang with while dry, and fades back in. Returns false, doing nothing, when no set
+        is in use or a load is waiting (the caller loads then). From a prepare, or the thread that loads. */
+    bool restartResponse();
+
     /** Makes the stage a wet-only send (see the class description). Audio thread, or before use. */
     void setWetOnly (bool shouldBeWetOnly) noexcept { wetOnly = shouldBeWetOnly; }
     bool isWetOnly() const noexcept { return wetOnly; }
@@ -81,7 +86,8 @@ private:
     SpinLock swapLock;
     bool pendingIsFresh = false; // swapLock: pendingWrappers has not been swapped in yet
     std::atomic<bool> newIrPending{false};
-    bool fadingForSwap = false; // audio thread
+    bool restartPending = false; // swapLock: the next swap clears the active set instead
+    bool fadingForSwap = false;  // audio thread
     bool wetOnly = false;
     std::mutex loadLock;                                 // serialises loadIr
     ConvWrapper::ThreadStarter* threadStarter = nullptr; // loadLock

@@ -44,10 +44,16 @@ void SmearConvolver::buildImpulseResponse (double sr)
 
 void SmearConvolver::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    buildImpulseResponse (spec.sampleRate);
+    // The burst depends on the rate alone: at the rate of the last prepare the convolver keeps what it built
+    // and starts it again as a load of the same burst would.
+    const bool sameBurst = responseRate == spec.sampleRate;
+    if (!sameBurst)
+        buildImpulseResponse (spec.sampleRate);
 
     convolver.prepare (spec.sampleRate, (int)spec.numChannels, (int)spec.maximumBlockSize);
-    convolver.loadIr (impulseResponse);
+    if (!sameBurst || !convolver.restartResponse())
+        convolver.loadIr (impulseResponse);
+    responseRate = spec.sampleRate;
 
     envelope.prepare (spec);
     envelope.setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::peak);

@@ -43,6 +43,7 @@ private:
 
     float releasePercent = 100.0f;
     juce::AudioBuffer<float> impulseResponse;
+    double responseRate = -1.0; // the rate impulseResponse was built for
     Convolver convolver;
     juce::dsp::BallisticsFilter<float> envelope;
     juce::AudioBuffer<float> inputCopy;

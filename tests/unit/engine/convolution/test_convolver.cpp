@@ -583,3 +583,46 @@ TEST (ConvWrapper, DestructionWaitsForTheRunningJob)
     wrapper.reset();
     EXPECT_TRUE (finished);
 }
+
+// Starting the response in use again sounds exactly as loading the same response again does: the fade out,
+// silence where the old history would ring, the fade in. Without a response in use, or with a load waiting,
+// it does nothing and says so.
+TEST (Convolver, RestartingTheResponseSoundsAsLoadingItAgain)
+{
+    const auto irSamples = decayingNoise (30000, 12);
+    juce::AudioBuffer<float> ir (2, (int)irSamples.size());
+    for (int c = 0; c < 2; ++c)
+        std::copy (irSamples.begin(), irSamples.end(), ir.getWritePointer (c));
+
+    const auto x = burstInput (48000, {0, 9000, 20000}, 2000, 13);
+    const auto run = [&x] (Convolver& convolver, size_t from, size_t to)
+    {
+        std::vector<float> out;
+        for (size_t pos = from; pos < to; pos += blockSize)
+        {
+            juce::AudioBuffer<float> b (2, blockSize);
+            for (int c = 0; c < 2; ++c)
+                std::copy (x.begin() + (long)pos, x.begin() + (long)pos + blockSize, b.getWritePointer (c));
+            processBlock (convolver, b);
+            out.insert (out.end(), b.getReadPointer (1), b.getReadPointer (1) + blockSize);
+        }
+        return out;
+    };
+
+    PreparedConvolver reloaded, restarted;
+    EXPECT_FALSE (restarted.convolver.restartResponse()); // nothing in use yet
+    for (auto* p : {&reloaded, &restarted})
+    {
+        p->convolver.loadIr (ir);
+        (void)run (p->convolver, 0, 20 * blockSize);
+        p->convolver.prepare (sampleRate, 2, blockSize);
+    }
+    reloaded.convolver.loadIr (ir);
+    ASSERT_TRUE (restarted.convolver.restartResponse());
+
+    EXPECT_EQ (run (restarted.convolver, 20 * blockSize, 80 * blockSize),
+               run (reloaded.convolver, 20 * blockSize, 80 * blockSize));
+
+    reloaded.convolver.loadIr (ir);
+    EXPECT_FALSE (reloaded.convolver.restartResponse()); // a load is waiting
+}
