@@ -41,31 +41,64 @@ public:
         writePos = writePos == 0 ? totalSize - 1 : writePos - 1;
     }
 
+    /** Where a pop reads for a delay: the whole and fractional part of the delay, and the interpolation
+        coefficient (Thiran). */
+    struct Tap
+    {
+        int delayInt = 0;
+        float delayFrac = 0.0f;
+        float alpha = 0.0f;
+    };
+
+    /** The tap for a delay in samples, limited to [0, maximum], as setDelay computes it; so that a block's
+        taps can be worked out before its samples run through the line. */
+    Tap tapFor (float delayInSamples) const noexcept
+    {
+        Tap t;
+        const auto upperLimit = (float)getMaximumDelayInSamples();
+        const float delay = std::min (std::max (delayInSamples, 0.0f), upperLimit);
+        t.delayInt = static_cast<int> (std::floor (delay));
+        t.delayFrac = delay - (float)t.delayInt;
+
+        if constexpr (thiran)
+        {
+            if (t.delayFrac < 0.618f && t.delayInt >= 1)
+            {
+                t.delayFrac++;
+                t.delayInt--;
+            }
+            t.alpha = (1 - t.delayFrac) / (1 + t.delayFrac);
+        }
+        return t;
+    }
+
     /** Sets the delay in samples, limited to [0, maximum]. */
     void setDelay (float newDelayInSamples) noexcept
     {
         if (newDelayInSamples == requested)
             return;
         requested = newDelayInSamples;
-
-        const auto upperLimit = (float)getMaximumDelayInSamples();
-        const float delay = std::min (std::max (newDelayInSamples, 0.0f), upperLimit);
-        delayInt = static_cast<int> (std::floor (delay));
-        delayFrac = delay - (float)delayInt;
-
-        if constexpr (thiran)
-        {
-            if (delayFrac < 0.618f && delayInt >= 1)
-            {
-                delayFrac++;
-                delayInt--;
-            }
-            alpha = (1 - delayFrac) / (1 + delayFrac);
-        }
+        const auto t = tapFor (newDelayInSamples);
+        delayInt = t.delayInt;
+        delayFrac = t.delayFrac;
+        alpha = t.alpha;
     }
 
+    /** The interpolated sample at a tap (from tapFor); moves the read position on. The line's own delay is
+        left as it was. */
+    float popSample (const Tap& t) noexcept { return pop (t.delayInt, t.delayFrac, t.alpha); }
+
     /** The interpolated sample at the current delay; moves the read position on. */
-    float popSample() noexcept
+    float popSample() noexcept { return pop (delayInt, delayFrac, alpha); }
+
+    float popSample (float delayInSamples) noexcept
+    {
+        setDelay (delayInSamples);
+        return popSample();
+    }
+
+private:
+    float pop (int delayInt, float delayFrac, float alpha) noexcept
     {
         int index1 = readPos + delayInt;
         int index2 = index1 + 1;
@@ -93,13 +126,6 @@ public:
         return result;
     }
 
-    float popSample (float delayInSamples) noexcept
-    {
-        setDelay (delayInSamples);
-        return popSample();
-    }
-
-private:
     std::vector<float> buffer = std::vector<float> (4, 0.0f);
     int totalSize = 4;
     int writePos = 0, readPos = 0;

@@ -73,18 +73,30 @@ void VibratoSplitter::process (juce::AudioBuffer<float>& buffer)
         float p = phase[ch];
         const float increment = phaseIncrement[ch];
 
-        for (int i = 0; i < numSamples; ++i)
+        // In chunks: the sweep's taps first (their sines and divisions do not wait on the line), then the
+        // samples through the line.
+        constexpr int chunk = 64;
+        ThiranDelayLine::Tap taps[chunk];
+        for (int start = 0; start < numSamples; start += chunk)
         {
-            // A non-finite sample would stay in the interpolator's state; it is taken as silence.
-            const float x = std::isfinite (samples[i]) ? samples[i] : 0.0f;
-            line.pushSample (x);
+            const int n = std::min (chunk, numSamples - start);
+            for (int i = 0; i < n; ++i)
+            {
+                const float d = (std::sin (p) * 0.5f + 0.5f) * sweep;
+                taps[i] = line.tapFor (std::clamp (d, 0.0f, longest));
 
-            const float d = (std::sin (p) * 0.5f + 0.5f) * sweep;
-            samples[i] = line.popSample (std::clamp (d, 0.0f, longest));
+                p += increment;
+                if (p > fullCycle)
+                    p -= fullCycle;
+            }
 
-            p += increment;
-            if (p > fullCycle)
-                p -= fullCycle;
+            for (int i = 0; i < n; ++i)
+            {
+                // A non-finite sample would stay in the interpolator's state; it is taken as silence.
+                float& sample = samples[start + i];
+                line.pushSample (std::isfinite (sample) ? sample : 0.0f);
+                sample = line.popSample (taps[i]);
+            }
         }
 
         phase[ch] = p;
