@@ -2,10 +2,17 @@
 
 #include <juce_events/juce_events.h>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace juce
 {
@@ -21,6 +28,37 @@ juce::File& privateFolder()
 {
     static juce::File folder;
     return folder;
+}
+
+/** Whether this is the process that libFuzzer's -jobs or -workers start the workers from (it only waits). */
+bool isJobsParent()
+{
+    std::string commandLine;
+    const int fd = ::open ("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+
+    if (fd < 0)
+        return false;
+
+    char chunk[4096];
+
+    for (ssize_t n; (n = ::read (fd, chunk, sizeof (chunk))) > 0;)
+        commandLine.append (chunk, (std::size_t)n);
+
+    ::close (fd);
+
+    // The arguments, each ended by a zero byte.
+    for (std::size_t start = 0; start < commandLine.size();)
+    {
+        const auto end = std::min (commandLine.find ('\0', start), commandLine.size());
+        const auto argument = commandLine.substr (start, end - start);
+
+        if (argument.rfind ("-jobs=", 0) == 0 || argument.rfind ("-workers=", 0) == 0)
+            return true;
+
+        start = end + 1;
+    }
+
+    return false;
 }
 } // namespace
 
@@ -49,6 +87,50 @@ void initialiseOnce()
     juce::ignoreUnused (juceRunning);
 }
 
+void keepToOneCore()
+{
+    if (const char* setting = std::getenv ("TARVOLEN_FUZZ_ONE_CORE");
+        setting != nullptr && std::strcmp (setting, "0") == 0)
+        return;
+
+    cpu_set_t allowed;
+
+    if (isJobsParent() || ::sched_getaffinity (0, sizeof (allowed), &allowed) != 0 ||
+        CPU_COUNT (&allowed) < 2)
+        return;
+
+    const int first = std::max (0, ::sched_getcpu());
+
+    for (int k = 0; k < CPU_SETSIZE; ++k)
+    {
+        const int core = (first + k) % CPU_SETSIZE;
+
+        if (!CPU_ISSET (core, &allowed))
+            continue;
+
+        const auto path = "/tmp/tarvolen-fuzz-core-" + std::to_string (core) + ".lock";
+        const int fd = ::open (path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+
+        if (fd < 0)
+            continue;
+
+        if (::flock (fd, LOCK_EX | LOCK_NB) != 0)
+        {
+            ::close (fd);
+            continue;
+        }
+
+        cpu_set_t one;
+        CPU_ZERO (&one);
+        CPU_SET (core, &one);
+
+        if (::sched_setaffinity (0, sizeof (one), &one) != 0)
+            ::close (fd);
+
+        return; // the descriptor stays open, and the core taken, until the process ends
+    }
+}
+
 juce::File dataFolder()
 {
     return privateFolder();
@@ -66,6 +148,18 @@ void dispatchPendingMessages()
     for (int i = 0; i < 64 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
     {
     }
+}
+
+void dispatchPendingMessagesEvery (std::uint32_t intervalMs)
+{
+    static std::uint32_t last = juce::Time::getMillisecondCounter();
+    const auto now = juce::Time::getMillisecondCounter();
+
+    if (now - last < intervalMs)
+        return;
+
+    last = now;
+    dispatchPendingMessages();
 }
 
 //==================================================================================================================
@@ -116,6 +210,53 @@ void AudioThread::loop()
 }
 
 //==================================================================================================================
+std::uint64_t hashBytes (const void* data, std::size_t size) noexcept
+{
+    const auto* bytes = static_cast<const std::uint8_t*> (data);
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+
+    for (std::size_t i = 0; i < size; ++i)
+        hash = (hash ^ bytes[i]) * 0x100000001b3ULL;
+
+    return hash;
+}
+
+SeenSet::SeenSet (int log2Slots) : slots ((std::size_t)1 << log2Slots, 0), shift (64 - log2Slots) {}
+
+bool SeenSet::insert (std::uint64_t hash) noexcept
+{
+    if (hash == 0)
+        hash = 1;
+
+    const auto mask = slots.size() - 1;
+
+    for (auto i = (std::size_t) ((hash * 0x9e3779b97f4a7c15ULL) >> shift);; i = (i + 1) & mask)
+    {
+        if (slots[i] == hash)
+            return false;
+
+        if (slots[i] == 0)
+        {
+            if (numUsed >= slots.size() / 2)
+            {
+                std::fill (slots.begin(), slots.end(), 0);
+                numUsed = 0;
+                return insert (hash);
+            }
+
+            slots[i] = hash;
+            ++numUsed;
+            return true;
+        }
+    }
+}
+
+void forgetUnusedIdentifiers()
+{
+    juce::StringPool::getGlobalPool().garbageCollect();
+}
+
+//==================================================================================================================
 juce::MemoryBlock saveState (juce::AudioProcessor& processor)
 {
     juce::MemoryBlock block;
@@ -126,6 +267,46 @@ juce::MemoryBlock saveState (juce::AudioProcessor& processor)
 void restoreState (juce::AudioProcessor& processor, const juce::MemoryBlock& state)
 {
     processor.setStateInformation (state.getData(), (int)state.getSize());
+}
+
+InitialState::InitialState (juce::AudioProcessor& processor) : bytes (saveState (processor))
+{
+    restoreState (processor, bytes);
+    FUZZ_CHECK (saveState (processor) == bytes, "the initial state does not restore to itself");
+
+    {
+        juce::MemoryOutputStream out (emptyTree, false);
+        juce::ValueTree().writeToStream (out);
+    }
+
+    const auto head = leadingTreeLength (bytes.getData(), bytes.getSize());
+    FUZZ_CHECK (head > 0 && head < bytes.getSize(), "the initial state does not begin with a preset tree");
+    presetPart.append (bytes.getData(), head);
+    parameterPart.append (static_cast<const char*> (bytes.getData()) + head, bytes.getSize() - head);
+}
+
+std::size_t InitialState::leadingTreeLength (const void* data, std::size_t size) const
+{
+    juce::MemoryInputStream in (data, size, false);
+
+    if (juce::ValueTree::readFromStream (in).isValid())
+        return (std::size_t)in.getPosition();
+
+    const auto empty = emptyTree.getSize();
+    return size >= empty && std::memcmp (data, emptyTree.getData(), empty) == 0 ? empty : 0;
+}
+
+bool InitialState::hasSameParameters (const juce::MemoryBlock& saved) const
+{
+    const auto tail = parameterPart.getSize();
+
+    if (saved.getSize() < tail)
+        return false;
+
+    const auto head = saved.getSize() - tail;
+    const auto* start = static_cast<const char*> (saved.getData());
+    return std::memcmp (start + head, parameterPart.getData(), tail) == 0 &&
+           leadingTreeLength (start, head) == head;
 }
 
 void checkParameters (juce::AudioProcessor& processor)

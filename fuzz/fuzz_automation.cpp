@@ -58,6 +58,7 @@ struct Rig
     bool extremeInputSincePrepare = false;
     std::array<Change, 8> audioThreadChanges{};
     int numAudioThreadChanges = 0;
+    bool parametersTouched = false; // by the current session: its state is put back at its end
 };
 
 Rig* rig = nullptr;
@@ -218,6 +219,7 @@ void processBlock (FuzzedDataProvider& in, bool bypassed)
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
+    fuzzsupport::keepToOneCore(); // before any thread starts: see there
     fuzzsupport::initialiseOnce();
     rig = new Rig();
     rig->parameters = rig->processor->getParameters();
@@ -238,7 +240,6 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     FuzzedDataProvider in (data, size);
     auto& p = *rig->processor;
 
-    fuzzsupport::restoreState (p, rig->initialState);
     rig->numAudioThreadChanges = 0;
     rig->position = rig->startPosition; // the signals depend on the input alone
     prepare (in, true);
@@ -253,6 +254,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
             const auto value = pickNormalised (in);
             if (rig->trace)
                 std::fprintf (stderr, "host: %s = %g\n", parameter->getName (64).toRawUTF8(), (double)value);
+            rig->parametersTouched = true;
             parameter->beginChangeGesture();
             parameter->setValueNotifyingHost (value);
             parameter->endChangeGesture();
@@ -266,7 +268,10 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
                 std::fprintf (stderr, "audio: %s = %g\n",
                               rig->parameters[change.index]->getName (64).toRawUTF8(), (double)change.value);
             if (rig->numAudioThreadChanges < (int)rig->audioThreadChanges.size())
+            {
                 rig->audioThreadChanges[(size_t)rig->numAudioThreadChanges++] = change;
+                rig->parametersTouched = true;
+            }
             break;
         }
         case block:
@@ -279,6 +284,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         case stateRoundTrip:
             if (rig->trace)
                 std::fprintf (stderr, "state round trip\n");
+            rig->parametersTouched = true;
             fuzzsupport::restoreState (p, fuzzsupport::saveState (p));
             break;
         case bypassedBlock:
@@ -306,5 +312,13 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
                 rig->sampleRate);
 
     fuzzsupport::dispatchPendingMessages();
+
+    // Every session starts from the initial state, put back here (so that a session frees what it allocated)
+    // when it moved a parameter or restored a state.
+    if (rig->parametersTouched)
+        fuzzsupport::restoreState (p, rig->initialState);
+
+    rig->parametersTouched = false;
+    fuzzsupport::forgetUnusedIdentifiers();
     return 0;
 }

@@ -31,8 +31,9 @@ struct Rig
     fuzzsupport::AudioThread audio;
     juce::AudioBuffer<float> buffer{2, blockSize};
     juce::MidiBuffer midi;
-    juce::MemoryBlock initialState;
-    bool stateChanged = true;
+    std::unique_ptr<fuzzsupport::InitialState> initial;
+    std::size_t numInitialPresets = 0;
+    fuzzsupport::SeenSet checked; // the states that have had their round trip and their block
     std::uint64_t position = 0;
 
     void runBlock()
@@ -56,7 +57,11 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     rig = new Rig();
     rig->processor->prepareToPlay (44100.0, blockSize);
     rig->runBlock();
-    rig->initialState = fuzzsupport::saveState (*rig->processor);
+    rig->presets.rescanPresets();
+    rig->numInitialPresets = rig->presets.getPresets().size();
+    rig->initial = std::make_unique<fuzzsupport::InitialState> (*rig->processor);
+    const auto& initial = rig->initial->getBytes();
+    rig->checked.insert (fuzzsupport::hashBytes (initial.getData(), initial.getSize()));
     return 0;
 }
 
@@ -67,11 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     auto& processor = *rig->processor;
     auto& presets = rig->presets;
-    if (rig->stateChanged)
-    {
-        fuzzsupport::restoreState (processor, rig->initialState);
-        presets.rescanPresets();
-    }
+    const auto& initial = rig->initial->getBytes();
 
     juce::MemoryInputStream stream (data, size, false);
     const auto record = PresetManager::readPresetFromStream (stream);
@@ -115,17 +116,42 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     fuzzsupport::checkParameters (processor);
 
+    // The state the load left saves and restores to exactly itself, and the next block is finite; both once
+    // per distinct state (see fuzz_state).
     const auto saved = fuzzsupport::saveState (processor);
-    rig->stateChanged = loaded || saved != rig->initialState;
 
-    if (saved != rig->initialState)
+    if (rig->checked.insert (fuzzsupport::hashBytes (saved.getData(), saved.getSize())))
     {
         fuzzsupport::restoreState (processor, saved);
         FUZZ_CHECK (saved == fuzzsupport::saveState (processor),
                     "the state after a preset load does not restore to itself");
+        rig->runBlock();
     }
 
-    rig->runBlock();
-    fuzzsupport::dispatchPendingMessages();
+    fuzzsupport::dispatchPendingMessagesEvery (1000);
+
+    // Every input starts from the initial state and a list that holds the default preset alone, put back here
+    // so that an input frees what it allocated. Bytes that load nothing leave the current preset as it was,
+    // so it is put back too: on its own (a state without a parameter tree) when the parameters are the
+    // initial ones, else with the whole initial state, which must then be exactly what the processor holds.
+    if (saved != initial)
+    {
+        if (rig->initial->hasSameParameters (saved))
+        {
+            fuzzsupport::restoreState (processor, rig->initial->getPresetPart());
+        }
+        else
+        {
+            fuzzsupport::restoreState (processor, initial);
+            FUZZ_CHECK (fuzzsupport::saveState (processor) == initial,
+                        "restoring the initial state after a preset of %zu bytes gives a different state",
+                        size);
+        }
+    }
+
+    if (loaded && presets.getPresets().size() != rig->numInitialPresets)
+        presets.rescanPresets();
+
+    fuzzsupport::forgetUnusedIdentifiers();
     return 0;
 }

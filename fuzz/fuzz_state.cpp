@@ -15,8 +15,8 @@ struct Rig
     fuzzsupport::AudioThread audio;
     juce::AudioBuffer<float> buffer{2, blockSize};
     juce::MidiBuffer midi;
-    juce::MemoryBlock initialState;
-    bool stateChanged = false;
+    std::unique_ptr<fuzzsupport::InitialState> initial;
+    fuzzsupport::SeenSet checked; // the states that have had their round trip and their block
     std::uint64_t position = 0;
 
     void runBlock()
@@ -40,10 +40,9 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     rig = new Rig();
     rig->processor->prepareToPlay (48000.0, blockSize);
     rig->runBlock();
-    rig->initialState = fuzzsupport::saveState (*rig->processor);
-    fuzzsupport::restoreState (*rig->processor, rig->initialState);
-    FUZZ_CHECK (fuzzsupport::saveState (*rig->processor) == rig->initialState,
-                "the initial state does not restore to itself");
+    rig->initial = std::make_unique<fuzzsupport::InitialState> (*rig->processor);
+    const auto& initial = rig->initial->getBytes();
+    rig->checked.insert (fuzzsupport::hashBytes (initial.getData(), initial.getSize()));
     return 0;
 }
 
@@ -54,28 +53,38 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     auto& processor = *rig->processor;
 
-    // Every input starts from the same state, so what it does depends on its own bytes.
-    if (rig->stateChanged)
-        fuzzsupport::restoreState (processor, rig->initialState);
-
     processor.setStateInformation (data, (int)size);
     fuzzsupport::checkParameters (processor);
 
-    // Whatever the bytes did, the state now held saves and restores to exactly itself (the initial state is
-    // known to).
     const auto saved = fuzzsupport::saveState (processor);
     FUZZ_CHECK (saved.getSize() > 0, "an empty state was saved");
-    rig->stateChanged = saved != rig->initialState;
 
-    if (rig->stateChanged)
+    // Whatever the bytes did, the state now held saves and restores to exactly itself, and the next block is
+    // finite. Both are checked once per distinct state: a state checked before restores as it did then, and
+    // its block plays the same parameters after the same initial ones (each input starts from those).
+    if (rig->checked.insert (fuzzsupport::hashBytes (saved.getData(), saved.getSize())))
     {
         fuzzsupport::restoreState (processor, saved);
         const auto again = fuzzsupport::saveState (processor);
         FUZZ_CHECK (saved == again, "a saved state of %zu bytes restores to a different state of %zu bytes",
                     saved.getSize(), again.getSize());
+        rig->runBlock();
     }
 
-    rig->runBlock();
-    fuzzsupport::dispatchPendingMessages();
+    fuzzsupport::dispatchPendingMessagesEvery (1000);
+
+    // Every input starts from the initial parameters, so what it does depends on its own bytes (the preset it
+    // names as current does not carry over: every restore replaces it). They are put back here rather than
+    // before the next input, so that an input frees what it allocated, and the state put back must be exactly
+    // the initial one, whatever state it replaced.
+    if (const auto& initial = rig->initial->getBytes(); !rig->initial->hasSameParameters (saved))
+    {
+        fuzzsupport::restoreState (processor, initial);
+        FUZZ_CHECK (fuzzsupport::saveState (processor) == initial,
+                    "restoring the initial state after a state of %zu bytes gives a different state",
+                    saved.getSize());
+    }
+
+    fuzzsupport::forgetUnusedIdentifiers();
     return 0;
 }

@@ -1,5 +1,6 @@
 // tarvolen-host: loads the plug-in through JUCE's hosting classes and drives it as a host would.
 
+#include "host/EditorWindow.h"
 #include "host/PluginHost.h"
 #include "host/WavIO.h"
 
@@ -22,8 +23,12 @@ int usage()
            "                       --out FILE.wav [--seconds S] [--rate HZ] [--block N] [--channels 1|2]\n"
            "                       [--state FILE] [--set ID=VALUE ...]\n"
            "  tarvolen-host state  PLUGIN (--save FILE | --restore FILE [--save FILE]) [--set ID=VALUE ...]\n"
+           "  tarvolen-host screenshot PLUGIN --out FILE.png [--scale S] [--timeout SECONDS] [--state FILE]\n"
+           "                       [--set ID=VALUE ...]\n"
            "PLUGIN is a .vst3 bundle or a VST 2.4 .so module. VALUE is a text as typed into the host\n"
-           "(\"-6\", \"50\", \"On\") or @N for a normalised value.\n";
+           "(\"-6\", \"50\", \"On\") or @N for a normalised value. screenshot opens the editor under the X\n"
+           "display (run it under Xvfb: xvfb-run -a tarvolen-host screenshot ...), resized by the host to\n"
+           "S times its own size, and writes what the display shows of it.\n";
     return 2;
 }
 
@@ -196,6 +201,47 @@ int state (juce::AudioPluginInstance& plugin, const juce::StringArray& args)
     }
     return 0;
 }
+int screenshot (juce::AudioPluginInstance& plugin, const juce::StringArray& args)
+{
+    const auto outPath = option (args, "--out");
+    const double scale = option (args, "--scale", "1").getDoubleValue();
+    const double timeout = option (args, "--timeout", "20").getDoubleValue();
+    if (outPath.isEmpty() || !(scale > 0.0) || !(timeout > 0.0))
+        return usage();
+
+    if (const auto state = option (args, "--state"); state.isNotEmpty())
+        if (!restoreState (plugin, juce::File::getCurrentWorkingDirectory().getChildFile (state)))
+            return 1;
+
+    if (!applySettings (plugin, args))
+        return 1;
+
+    plugin.prepareToPlay (48000.0, 512);
+    const auto shot =
+        screenshotEditor (plugin, scale, std::chrono::milliseconds ((long long)(timeout * 1000.0)));
+    plugin.releaseResources();
+
+    if (!shot.image.isValid())
+    {
+        std::cerr << "no screenshot: " << shot.error << "\n";
+        return 1;
+    }
+
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (outPath);
+    juce::MemoryOutputStream png;
+    if (!juce::PNGImageFormat().writeImageToStream (shot.image, png) ||
+        !file.replaceWithData (png.getData(), png.getDataSize()))
+    {
+        std::cerr << "cannot write " << file.getFullPathName() << "\n";
+        return 1;
+    }
+
+    std::cout << "wrote " << file.getFullPathName() << " (" << shot.image.getWidth() << " x "
+              << shot.image.getHeight() << ")\n";
+    if (shot.note.isNotEmpty())
+        std::cout << "note: " << shot.note << "\n";
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -228,6 +274,8 @@ int main (int argc, char** argv)
         result = render (*plugin, args);
     else if (command == "state")
         result = state (*plugin, args);
+    else if (command == "screenshot")
+        result = screenshot (*plugin, args);
     else
         result = usage();
 
