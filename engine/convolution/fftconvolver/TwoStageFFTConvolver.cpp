@@ -53,18 +53,11 @@ bool TwoStageFFTConvolver::initStages (std::size_t headBlockSize, const std::siz
     const std::size_t t = std::max (nextPowerOfTwo (blocks[0]), h);
     const std::size_t length = FFTConvolver::trimmedLength (ir, irLength);
 
-    const std::size_t headLength = std::min (length, t);
-    const std::size_t earlyLength = length > t ? std::min (length, 2 * t) - t : 0;
+    // The head covers [0, 2 B1) as one uniform partition of H-sample blocks: the part heard one B1 period
+    // late needs no transforms of its own, its segments simply sit further back in the head's delay line.
+    const std::size_t headLength = std::min (length, 2 * t);
 
     bool ok = head.initUntrimmed (h, ir, headLength);
-
-    if (ok && earlyLength > 0)
-    {
-        ok = early.initUntrimmed (h, ir + t, earlyLength);
-        periodInput.resize (t);
-        earlyNext.resize (t);
-        earlyNow.resize (t);
-    }
 
     // The background stages: stage k from twice its block to twice the next stage's block, the last one to
     // the end.
@@ -119,10 +112,6 @@ void TwoStageFFTConvolver::reset()
         waitForBackgroundProcessing();
 
     head.reset();
-    early.reset();
-    periodInput.release();
-    earlyNext.release();
-    earlyNow.release();
     for (auto& stage : stages)
     {
         stage.convolver.reset();
@@ -143,9 +132,6 @@ void TwoStageFFTConvolver::clearHistory()
         waitForBackgroundProcessing();
 
     head.clearHistory();
-    early.clearHistory();
-    for (auto* buffer : {&periodInput, &earlyNext, &earlyNow})
-        buffer->clear();
     for (int k = 0; k < numStages; ++k)
     {
         auto& stage = stages[(size_t)k];
@@ -163,7 +149,7 @@ void TwoStageFFTConvolver::process (const float* input, float* output, std::size
     if (length == 0)
         return;
 
-    if (early.getSegmentCount() == 0)
+    if (numStages == 0)
     {
         // Nothing beyond the head: plain zero-latency convolution (silence when there is no response at all).
         head.process (input, output, length);
@@ -173,12 +159,10 @@ void TwoStageFFTConvolver::process (const float* input, float* output, std::size
     std::size_t done = 0;
     while (done < length)
     {
-        // Chunks end at head-block boundaries, where the early part takes its next block; every background
-        // block is a whole number of head blocks.
-        const std::size_t count = std::min (length - done, headBlock - tailFill % headBlock);
+        // Chunks end where a B1 period ends; every background block is a whole number of B1 periods.
+        const std::size_t count = std::min (length - done, tailBlock - tailFill);
 
         // The input is kept before any output is written: output may be the same array.
-        std::memcpy (periodInput.data() + tailFill, input + done, count * sizeof (float));
         for (int k = 0; k < numStages; ++k)
         {
             auto& stage = stages[(size_t)k];
@@ -186,7 +170,6 @@ void TwoStageFFTConvolver::process (const float* input, float* output, std::size
         }
 
         head.process (input + done, output + done, count);
-        addInto (output + done, earlyNow.data() + tailFill, count);
         for (int k = 0; k < numStages; ++k)
         {
             auto& stage = stages[(size_t)k];
@@ -197,12 +180,6 @@ void TwoStageFFTConvolver::process (const float* input, float* output, std::size
         tailFill += count;
         done += count;
 
-        if (tailFill % headBlock == 0)
-        {
-            const std::size_t start = tailFill - headBlock;
-            early.process (periodInput.data() + start, earlyNext.data() + start, headBlock);
-        }
-
         if (tailFill == tailBlock)
             endTailPeriod();
     }
@@ -211,10 +188,6 @@ void TwoStageFFTConvolver::process (const float* input, float* output, std::size
 void TwoStageFFTConvolver::endTailPeriod() noexcept
 {
     tailFill = 0;
-    earlyNow.swap (earlyNext);
-
-    if (!hasBackgroundTail())
-        return;
 
     // The job requested one B1 period ago is done. Each stage whose period ends here takes the result of its
     // last job (heard now, two of its periods after that input) and hands its period to the next job.

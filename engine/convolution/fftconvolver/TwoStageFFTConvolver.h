@@ -13,9 +13,8 @@ namespace fftconvolver
     one or more longer blocks for the rest, whose work can run on another thread.
 
     With head block H and background blocks B1 < B2 < ... (powers of two, B1 >= H), the response is cut so:
-    - samples [0, B1) are convolved in H-sample blocks on the caller's thread as the input arrives;
-    - samples [B1, 2 B1) are convolved in H-sample blocks on the caller's thread, one block each time H input
-      samples are complete, and heard one B1 period later;
+    - samples [0, 2 B1) are convolved in H-sample blocks on the caller's thread as the input arrives (one
+      uniform partition: one forward and one inverse transform per head block);
     - samples [2 Bk, 2 Bk+1) are convolved in Bk-sample blocks by doBackgroundProcessing (the last stage to
       the end of the response), two Bk periods late. Each time B1 input samples are complete, process waits
       for the previous job (waitForBackgroundProcessing), takes its results, and requests the next one
@@ -105,12 +104,7 @@ private:
     std::size_t tailBlock = 0;
     std::size_t tailFill = 0; // input samples of the current B1 period received so far
 
-    FFTConvolver head;  // response [0, B1)
-    FFTConvolver early; // response [B1, 2 B1), one B1 period late
-
-    AlignedBuffer periodInput; // this B1 period's input
-    AlignedBuffer earlyNext;   // early part's output for the next period, filled block by block
-    AlignedBuffer earlyNow;    // early part's output for this period
+    FFTConvolver head; // response [0, 2 B1)
 
     std::array<Stage, maxBackgroundStages> stages;
     int numStages = 0;
