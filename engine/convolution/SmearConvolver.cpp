@@ -59,6 +59,7 @@ void SmearConvolver::prepare (const juce::dsp::ProcessSpec& spec)
     envelope.setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::peak);
 
     inputCopy.setSize (std::max (2, (int)spec.numChannels), (int)spec.maximumBlockSize);
+    inputPeak.assign ((size_t)std::max (1, (int)spec.maximumBlockSize), 0.0f);
 }
 
 void SmearConvolver::process (juce::AudioBuffer<float>& buffer)
@@ -81,15 +82,19 @@ void SmearConvolver::process (juce::AudioBuffer<float>& buffer)
     convolver.process (buffer.getArrayOfWritePointers(), channels, samples);
 
     // The envelope follows the loudest channel of the input, sample by sample.
+    float* peak = inputPeak.data();
+    for (int j = 0; j < samples; ++j)
+    {
+        float p = 0.0f;
+        for (int k = 0; k < channels; ++k)
+            p = std::max (p, std::abs (inputCopy.getReadPointer (k)[j]));
+        peak[j] = p;
+    }
+
     for (int c = 0; c < channels; ++c)
     {
         float* out = buffer.getWritePointer (c);
         for (int j = 0; j < samples; ++j)
-        {
-            float p = 0.0f;
-            for (int k = 0; k < channels; ++k)
-                p = std::max (p, std::abs (inputCopy.getSample (k, j)));
-            out[j] *= envelope.processSample (c, p);
-        }
+            out[j] *= envelope.processSample (c, peak[j]);
     }
 }

@@ -5,6 +5,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <vector>
+
 /** Smears a signal in time: convolution with a half-second noise burst (starting at -6 dB and falling in a
     straight line in dB to silence), whose output is then shaped by the input's own peak envelope (5 ms
     attack, 50 to 250 ms release). The smear therefore rings while the input is present and dies away with
@@ -47,4 +49,5 @@ private:
     Convolver convolver;
     juce::dsp::BallisticsFilter<float> envelope;
     juce::AudioBuffer<float> inputCopy;
+    std::vector<float> inputPeak; // the loudest channel's magnitude, sample by sample
 };

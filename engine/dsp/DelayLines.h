@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -70,6 +71,39 @@ public:
             t.alpha = (1 - t.delayFrac) / (1 + t.delayFrac);
         }
         return t;
+    }
+
+    /** tapFor of n delays, four at a time with the same single-precision operations (so the same taps). */
+    void tapsFor (const float* delays, Tap* taps, int n) const noexcept
+    {
+        using Float4 = float __attribute__ ((vector_size (16)));
+        using Int4 = int __attribute__ ((vector_size (16)));
+        const auto upperLimit = (float)getMaximumDelayInSamples();
+
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            Float4 d;
+            std::memcpy (&d, delays + i, sizeof (d));
+            d = d < 0.0f ? Float4{} : d;                    // std::max (d, 0)
+            d = upperLimit < d ? Float4{} + upperLimit : d; // std::min (d, upper)
+
+            // The delay is not negative here, so its floor is its truncation.
+            Int4 whole = __builtin_convertvector(d, Int4);
+            Float4 frac = d - __builtin_convertvector(whole, Float4);
+            Float4 alpha{};
+            if constexpr (thiran)
+            {
+                const Int4 shift = (frac < 0.618f) & (whole >= 1);
+                frac = shift ? frac + 1.0f : frac;
+                whole = shift ? whole - 1 : whole;
+                alpha = (1.0f - frac) / (1.0f + frac);
+            }
+            for (int k = 0; k < 4; ++k)
+                taps[i + k] = Tap{whole[k], frac[k], alpha[k]};
+        }
+        for (; i < n; ++i)
+            taps[i] = tapFor (delays[i]);
     }
 
     /** Sets the delay in samples, limited to [0, maximum]. */

@@ -66,39 +66,56 @@ void VibratoSplitter::process (juce::AudioBuffer<float>& buffer)
     const float sweep = maxDelaySamples * depth;
     const auto longest = (float)delayLines[0].getMaximumDelayInSamples();
 
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        float* samples = buffer.getWritePointer (ch);
-        auto& line = delayLines[ch];
-        float p = phase[ch];
-        const float increment = phaseIncrement[ch];
+    if (numChannels <= 0)
+        return;
 
-        // In chunks: the sweep's taps first (their sines and divisions do not wait on the line), then the
-        // samples through the line.
-        constexpr int chunk = 64;
-        ThiranDelayLine::Tap taps[chunk];
-        for (int start = 0; start < numSamples; start += chunk)
+    // In chunks: the sweep's taps first (their sines and divisions do not wait on the lines), then the
+    // samples through the lines, both channels in one pass so that their interpolators' recursions overlap.
+    constexpr int chunk = 64;
+    ThiranDelayLine::Tap taps[2][chunk];
+    float* samples[2] = {buffer.getWritePointer (0), numChannels > 1 ? buffer.getWritePointer (1) : nullptr};
+
+    for (int start = 0; start < numSamples; start += chunk)
+    {
+        const int n = std::min (chunk, numSamples - start);
+        for (int ch = 0; ch < numChannels; ++ch)
         {
-            const int n = std::min (chunk, numSamples - start);
+            auto& line = delayLines[ch];
+            float p = phase[ch];
+            const float increment = phaseIncrement[ch];
+            float delays[chunk];
             for (int i = 0; i < n; ++i)
             {
                 const float d = (std::sin (p) * 0.5f + 0.5f) * sweep;
-                taps[i] = line.tapFor (std::clamp (d, 0.0f, longest));
+                delays[i] = std::clamp (d, 0.0f, longest);
 
                 p += increment;
                 if (p > fullCycle)
                     p -= fullCycle;
             }
-
-            for (int i = 0; i < n; ++i)
-            {
-                // A non-finite sample would stay in the interpolator's state; it is taken as silence.
-                float& sample = samples[start + i];
-                line.pushSample (std::isfinite (sample) ? sample : 0.0f);
-                sample = line.popSample (taps[i]);
-            }
+            phase[ch] = p;
+            line.tapsFor (delays, taps[ch], n);
         }
 
-        phase[ch] = p;
+        // A non-finite sample would stay in the interpolator's state; it is taken as silence.
+        float* left = samples[0] + start;
+        if (numChannels == 1)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                delayLines[0].pushSample (std::isfinite (left[i]) ? left[i] : 0.0f);
+                left[i] = delayLines[0].popSample (taps[0][i]);
+            }
+            continue;
+        }
+
+        float* right = samples[1] + start;
+        for (int i = 0; i < n; ++i)
+        {
+            delayLines[0].pushSample (std::isfinite (left[i]) ? left[i] : 0.0f);
+            delayLines[1].pushSample (std::isfinite (right[i]) ? right[i] : 0.0f);
+            left[i] = delayLines[0].popSample (taps[0][i]);
+            right[i] = delayLines[1].popSample (taps[1][i]);
+        }
     }
 }
