@@ -2,6 +2,8 @@
 
 #include "engine/stage/SpinLock.h"
 
+#include <thread>
+
 //==================================================================================================================
 bool TailWorker::ThreadStarter::startRealtime (juce::Thread& thread,
                                                const juce::Thread::RealtimeOptions& options)
@@ -60,9 +62,9 @@ bool TailWorker::attach (Client& client)
 {
     const std::lock_guard<std::mutex> guard (clientsLock);
     for (auto& slot : clients)
-        if (slot == nullptr)
+        if (slot.load() == nullptr)
         {
-            slot = &client;
+            slot.store (&client);
             return true;
         }
     return false;
@@ -73,8 +75,14 @@ void TailWorker::detach (Client& client)
     // The worker holds the lock while it runs a job, so taking it waits for a job of this client.
     const std::lock_guard<std::mutex> guard (clientsLock);
     for (auto& slot : clients)
-        if (slot == &client)
-            slot = nullptr;
+        if (slot.load() == &client)
+            slot.store (nullptr);
+
+    // An audio thread that looked at the slots before the store may still be running a job of the client:
+    // once no look is in progress, none can reach it any more (sequentially consistent with the look's
+    // announcement and its reads of the slots).
+    while (callersLooking.load() != 0)
+        std::this_thread::yield();
 }
 
 void TailWorker::request (Client& client) noexcept
@@ -106,16 +114,38 @@ void TailWorker::finish (Client& client) noexcept
     client.waits.fetch_add (1, std::memory_order_relaxed);
     if (client.countedInTotals)
         totalWaits.fetch_add (1, std::memory_order_relaxed);
+    takeOtherRequestedJobs (client);
     SpinLock::waitUntil ([&client]
                          { return client.jobState.load (std::memory_order_acquire) == Client::idle; });
+}
+
+void TailWorker::takeOtherRequestedJobs (const Client& waitedFor) noexcept
+{
+    callersLooking.fetch_add (1);
+    for (auto& slot : clients)
+    {
+        auto* other = slot.load();
+        if (other == nullptr || other == &waitedFor || !other->countedInTotals)
+            continue;
+        int expected = Client::requested;
+        if (other->jobState.compare_exchange_strong (expected, Client::running, std::memory_order_acquire))
+        {
+            other->runJob();
+            other->jobsByCaller.fetch_add (1, std::memory_order_relaxed);
+            totalByCaller.fetch_add (1, std::memory_order_relaxed);
+            other->jobState.store (Client::idle, std::memory_order_release);
+        }
+    }
+    callersLooking.fetch_sub (1);
 }
 
 bool TailWorker::runRequestedJobs()
 {
     bool ranAny = false;
     const std::lock_guard<std::mutex> guard (clientsLock);
-    for (auto* client : clients)
+    for (auto& slot : clients)
     {
+        auto* client = slot.load();
         if (client == nullptr)
             continue;
         int expected = Client::requested;

@@ -68,7 +68,8 @@ public:
         /** Computes the requested job (on the worker thread, or on the audio thread when it takes it). */
         virtual void runJob() = 0;
 
-        /** False for a client whose jobs are not convolution tails (they stay out of the worker's totals). */
+        /** False for a client whose jobs are not convolution tails: they stay out of the worker's totals, and
+            the audio thread never runs them while it waits for another client's job. */
         bool countedInTotals = true;
 
     private:
@@ -103,7 +104,9 @@ public:
     void request (Client& client) noexcept;
 
     /** Returns once the client's requested job is done: computes it here when the worker has not started it,
-        waits for it when the worker is running it. */
+        waits for it when the worker is running it. While it waits it computes the convolution tail jobs of
+        other clients that the worker has not started yet (the worker would run them after this one), so the
+        wait is short and spent on work that is needed anyway. */
     void finish (Client& client) noexcept;
 
     WorkerKind getWorkerKind() const noexcept { return workerKind; }
@@ -131,8 +134,15 @@ private:
     void serve();
     bool runRequestedJobs();
 
+    /** On the audio thread while it waits: runs the tail jobs that other clients have requested and the
+        worker has not started. */
+    void takeOtherRequestedJobs (const Client& waitedFor) noexcept;
+
     std::mutex clientsLock; // attach, detach and the worker's passes over the clients
-    std::array<Client*, maxClients> clients{};
+    // Changed under clientsLock; the audio thread reads them without it while it waits for a job, announced
+    // in callersLooking, and detach waits until no such look can still hold the client it removed.
+    std::array<std::atomic<Client*>, maxClients> clients{};
+    std::atomic<int> callersLooking{0};
     std::atomic<bool> sleeping{false};
     std::atomic<std::uint64_t> totalByWorker{0}, totalByCaller{0}, totalWaits{0};
     std::unique_ptr<Runner> runner;

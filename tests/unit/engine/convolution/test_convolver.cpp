@@ -9,6 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -582,6 +584,70 @@ TEST (ConvWrapper, DestructionWaitsForTheRunningJob)
 
     wrapper.reset();
     EXPECT_TRUE (finished);
+}
+
+namespace
+{
+// A wrapper whose tail job, once started, holds the worker until a condition holds (or seconds have passed).
+class GatedWrapper : public ConvWrapper
+{
+public:
+    GatedWrapper (std::shared_ptr<TailWorker> worker, std::function<bool()> gateOpen)
+        : ConvWrapper (std::move (worker)), gate (std::move (gateOpen))
+    {
+    }
+
+    ~GatedWrapper() override { stopWorker(); }
+
+    std::atomic<bool> started{false};
+
+protected:
+    void doBackgroundProcessing() override
+    {
+        started = true;
+        (void)testwait::until (gate, std::chrono::seconds (10));
+        ConvWrapper::doBackgroundProcessing();
+    }
+
+private:
+    std::function<bool()> gate;
+};
+} // namespace
+
+// While the audio thread waits for a job that the worker is running, it computes the job of another convolver
+// that the worker has not started yet (instead of only waiting, and the worker running that one afterwards);
+// that convolver then finds its job done and convolves as before.
+TEST (ConvWrapper, WaitingForARunningJobTakesTheOtherRequestedJobs)
+{
+    auto worker = std::make_shared<TailWorker>();
+    ASSERT_NE (worker->getWorkerKind(), TailWorker::WorkerKind::none);
+
+    std::unique_ptr<ConvWrapper> other;
+    // The first attached: the worker takes its job first, and it holds the worker until the other
+    // convolver's job has been computed by the caller.
+    GatedWrapper held (worker, [&] { return other != nullptr && other->getJobsByCaller() > 0; });
+    other = std::make_unique<ConvWrapper> (worker);
+
+    const auto ir = decayingNoise (24000, 61);
+    ASSERT_TRUE (held.init (512, 2048, ir.data(), ir.size()));
+    ASSERT_TRUE (other->init (512, 2048, ir.data(), ir.size()));
+
+    const auto x = burstInput (3 * 2048, {0, 2500}, 300, 62);
+    std::vector<float> heldOut (x.size()), otherOut (x.size());
+    const auto period = [&] (ConvWrapper& w, std::vector<float>& out, size_t k)
+    { w.process (x.data() + k * 2048, out.data() + k * 2048, 2048); };
+
+    period (held, heldOut, 0);
+    ASSERT_TRUE (testwait::until ([&] { return held.started.load(); }));
+    period (*other, otherOut, 0); // requested while the worker is held
+    period (held, heldOut, 1);    // waits for the held job
+    EXPECT_EQ (held.getWaits(), 1u);
+    EXPECT_EQ (other->getJobsByCaller(), 1u) << "the waiting caller did not take the other job";
+
+    period (*other, otherOut, 1);
+    period (*other, otherOut, 2);
+    EXPECT_LT (relativeError (otherOut, directConvolution (x, ir, x.size())), 1e-5);
+    EXPECT_EQ (worker->getJobCounts().byCaller, 1u);
 }
 
 // Starting the response in use again sounds exactly as loading the same response again does: the fade out,
