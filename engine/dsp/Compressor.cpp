@@ -192,6 +192,26 @@ void Compressor::process (juce::AudioBuffer<float>& buffer)
                                  return k > 1.0e-5f ? (dB > silenceDb ? dB : silence) : silence;
                              });
 
+        // What the gain computer asks for at each level, four at a time (the operations of wantedReduction).
+        alignas (16) float wanted[chunk];
+        std::copy (level, level + n, wanted);
+        const bool softKnee = knee > 0.0f;
+        fastmath::transform (wanted, n,
+                             [this, softKnee] (auto levelDb)
+                             {
+                                 using T = decltype (levelDb);
+                                 const T hard = (threshold - levelDb) * slope;
+                                 T e = hard;
+                                 if (softKnee)
+                                 {
+                                     const T soft = ((levelDb - lowerKnee) / knee * 0.5f * slope) *
+                                                    (lowerKnee - levelDb);
+                                     e = lowerKnee <= levelDb && levelDb <= upperKnee ? soft : hard;
+                                 }
+                                 const T reduction = -e;
+                                 return reduction < 0.0f ? T{} : reduction; // std::max (-e, 0)
+                             });
+
         for (int i = 0; i < n; ++i)
         {
             // A quiet key with the follower at rest asks for nothing and changes nothing.
@@ -201,7 +221,7 @@ void Compressor::process (juce::AudioBuffer<float>& buffer)
                 continue;
             }
 
-            const float r = wantedReduction (level[i]);
+            const float r = wanted[i];
             if (r > f)
                 f = std::min (f + follower.attackStep, r);
             else
