@@ -228,23 +228,37 @@ inline Pair toFloatAndBack (Pair v) noexcept
     return __builtin_convertvector(__builtin_convertvector(v, FloatPair), Pair);
 }
 
-/** N sections in series over both channels, sample by sample: each section computes exactly what its own
-    filterChannel computes, its output rounded to float before the next section reads it. */
-template <int N>
-void runPair (BiquadFilter* const* sections, float* left, float* right, int numSamples) noexcept
+template <int N, bool firstOrder>
+void runPairOf (BiquadFilter::PairStepper* s, float* left, float* right, int numSamples) noexcept
 {
-    BiquadFilter::PairStepper s[N];
-    for (int k = 0; k < N; ++k)
-        s[k].load (*sections[k]);
-
     for (int i = 0; i < numSamples; ++i)
     {
         Pair x{(double)left[i], (double)right[i]};
         for (int k = 0; k < N; ++k)
-            x = toFloatAndBack (s[k].step (x));
+            x = toFloatAndBack (s[k].template step<firstOrder> (x));
         left[i] = (float)x[0];
         right[i] = (float)x[1];
     }
+}
+
+/** N sections in series over both channels, sample by sample: each section computes exactly what its own
+    filterChannel computes, its output rounded to float before the next section reads it. Sections all of
+    first order (the crossovers) skip their zero terms. */
+template <int N>
+void runPair (BiquadFilter* const* sections, float* left, float* right, int numSamples) noexcept
+{
+    BiquadFilter::PairStepper s[N];
+    bool allFirstOrder = true;
+    for (int k = 0; k < N; ++k)
+    {
+        s[k].load (*sections[k]);
+        allFirstOrder = allFirstOrder && s[k].isFirstOrder();
+    }
+
+    if (allFirstOrder)
+        runPairOf<N, true> (s, left, right, numSamples);
+    else
+        runPairOf<N, false> (s, left, right, numSamples);
 
     for (int k = 0; k < N; ++k)
         s[k].store (*sections[k]);

@@ -79,10 +79,16 @@ public:
             }
         }
 
-        /** One sample of both channels; returns the unrounded results. */
-        __attribute__ ((always_inline)) Pair step (Pair x) noexcept
+        /** One sample of both channels; returns the unrounded results. With firstOrder (for a section whose
+            b2 and a2 are 0) the terms of b2 and a2, which are zeros, are left out: the same results, but for
+            the sign of an exact zero. */
+        template <bool firstOrder = false> __attribute__ ((always_inline)) Pair step (Pair x) noexcept
         {
-            const Pair y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            Pair y;
+            if constexpr (firstOrder)
+                y = b0 * x + b1 * x1 - a1 * y1;
+            else
+                y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
             const Pair spread = y - y; // 0 exactly where y is finite
 
             if (__builtin_expect (anyNonZero (spread), 0))
@@ -104,6 +110,9 @@ public:
             y1 = y;
             return y;
         }
+
+        /** True when the section is of first order (b2 and a2 are 0). */
+        bool isFirstOrder() const noexcept { return b2[0] == 0.0 && a2[0] == 0.0; }
 
         void step (float& left, float& right) noexcept
         {

@@ -208,8 +208,8 @@ void Compressor::process (juce::AudioBuffer<float>& buffer)
                                                     (lowerKnee - levelDb);
                                      e = lowerKnee <= levelDb && levelDb <= upperKnee ? soft : hard;
                                  }
-                                 const T reduction = -e;
-                                 return reduction < 0.0f ? T{} : reduction; // std::max (-e, 0)
+                                 const T asked = -e;
+                                 return asked < 0.0f ? T{} : asked; // std::max (-e, 0)
                              });
 
         for (int i = 0; i < n; ++i)

@@ -91,16 +91,16 @@ public:
             // The delay is not negative here, so its floor is its truncation.
             Int4 whole = __builtin_convertvector(d, Int4);
             Float4 frac = d - __builtin_convertvector(whole, Float4);
-            Float4 alpha{};
+            Float4 coefficient{};
             if constexpr (thiran)
             {
                 const Int4 shift = (frac < 0.618f) & (whole >= 1);
                 frac = shift ? frac + 1.0f : frac;
                 whole = shift ? whole - 1 : whole;
-                alpha = (1.0f - frac) / (1.0f + frac);
+                coefficient = (1.0f - frac) / (1.0f + frac);
             }
             for (int k = 0; k < 4; ++k)
-                taps[i + k] = Tap{whole[k], frac[k], alpha[k]};
+                taps[i + k] = Tap{whole[k], frac[k], coefficient[k]};
         }
         for (; i < n; ++i)
             taps[i] = tapFor (delays[i]);
