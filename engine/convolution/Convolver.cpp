@@ -20,11 +20,8 @@ void Convolver::setThreadStarter (ConvWrapper::ThreadStarter* starter)
     tailWorker.reset();
 }
 
-void Convolver::prepare (const juce::dsp::ProcessSpec& spec)
+void Convolver::prepare (const juce::dsp::ProcessSpec&)
 {
-    inputCopy.setSize ((int)spec.numChannels, (int)spec.maximumBlockSize);
-    inputCopy.clear();
-
     // Playback starts afresh: the response stays, what it rang with before goes. (The audio thread does not
     // run during a prepare, and a pending set has never run.)
     for (auto& wrapper : activeWrappers)
@@ -82,13 +79,6 @@ void Convolver::process (juce::AudioBuffer<float>& buffer)
     const int channels = buffer.getNumChannels();
     const int samples = buffer.getNumSamples();
 
-    inputCopy.setSize (channels, samples, false, false, true);
-    if (buffer.hasBeenCleared())
-        inputCopy.clear();
-    else
-        for (int c = 0; c < channels; ++c)
-            inputCopy.copyFrom (c, 0, buffer, c, 0, samples);
-
     if (newIrPending.exchange (false, std::memory_order_acquire))
     {
         bool fresh = false;
@@ -110,7 +100,11 @@ void Convolver::process (juce::AudioBuffer<float>& buffer)
         auto* wrapper = c < maximumChannels ? activeWrappers[(size_t)c].get() : nullptr;
 
         if (wrapper != nullptr)
-            wrapper->process (inputCopy.getReadPointer (c), buffer.getWritePointer (c), (size_t)samples);
+        {
+            // In place: the convolver keeps what it needs of its input before it writes its output.
+            float* samplesOfChannel = buffer.getWritePointer (c);
+            wrapper->process (samplesOfChannel, samplesOfChannel, (size_t)samples);
+        }
         else if (wetOnly)
             buffer.clear (c, 0, samples);
     }

@@ -79,7 +79,6 @@ private:
     /** Runs once the stage is fully dry after a fade-out for a swap (audio thread). */
     void swapPendingIn();
 
-    juce::AudioBuffer<float> inputCopy;
     WrapperSet activeWrappers;  // audio thread; changed only by swapPendingIn under swapLock
     WrapperSet pendingWrappers; // swapLock
     WrapperSet retiredWrappers; // swapLock

@@ -58,7 +58,6 @@ void SmearConvolver::prepare (const juce::dsp::ProcessSpec& spec)
     envelope.prepare (spec);
     envelope.setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::peak);
 
-    inputCopy.setSize (std::max (2, (int)spec.numChannels), (int)spec.maximumBlockSize);
     inputPeak.assign ((size_t)std::max (1, (int)spec.maximumBlockSize), 0.0f);
 }
 
@@ -67,7 +66,6 @@ void SmearConvolver::process (juce::AudioBuffer<float>& buffer)
     const int channels = buffer.getNumChannels();
     const int samples = buffer.getNumSamples();
 
-    inputCopy.setSize (channels, samples, false, false, true);
     for (int c = 0; c < channels; ++c)
     {
         // A sample that is not finite would stay in the convolution for the burst's whole length: it is
@@ -76,10 +74,7 @@ void SmearConvolver::process (juce::AudioBuffer<float>& buffer)
         for (int j = 0; j < samples; ++j)
             if (!std::isfinite (data[j]))
                 data[j] = 0.0f;
-        inputCopy.copyFrom (c, 0, buffer, c, 0, samples);
     }
-
-    convolver.process (buffer.getArrayOfWritePointers(), channels, samples);
 
     // The envelope follows the loudest channel of the input, sample by sample.
     float* peak = inputPeak.data();
@@ -87,9 +82,11 @@ void SmearConvolver::process (juce::AudioBuffer<float>& buffer)
     {
         float p = 0.0f;
         for (int k = 0; k < channels; ++k)
-            p = std::max (p, std::abs (inputCopy.getReadPointer (k)[j]));
+            p = std::max (p, std::abs (buffer.getReadPointer (k)[j]));
         peak[j] = p;
     }
+
+    convolver.process (buffer.getArrayOfWritePointers(), channels, samples);
 
     for (int c = 0; c < channels; ++c)
     {

@@ -48,6 +48,5 @@ private:
     double responseRate = -1.0; // the rate impulseResponse was built for
     Convolver convolver;
     juce::dsp::BallisticsFilter<float> envelope;
-    juce::AudioBuffer<float> inputCopy;
     std::vector<float> inputPeak; // the loudest channel's magnitude, sample by sample
 };
