@@ -6,9 +6,18 @@
 
 SmearConvolver::SmearConvolver()
 {
-    envelope.setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::peak);
-    envelope.setAttackTime (attackMs);
-    envelope.setReleaseTime (getReleaseMs());
+    updateEnvelopeCoefficients();
+}
+
+float SmearConvolver::envelopeCoefficient (float ms) const noexcept
+{
+    return ms < 1.0e-3f ? 0.0f : (float)std::exp (envelopeExpFactor / ms);
+}
+
+void SmearConvolver::updateEnvelopeCoefficients() noexcept
+{
+    envelopeAttack = envelopeCoefficient (attackMs);
+    envelopeRelease = envelopeCoefficient (getReleaseMs());
 }
 
 void SmearConvolver::setRelease (float percent)
@@ -16,8 +25,7 @@ void SmearConvolver::setRelease (float percent)
     if (!std::isfinite (percent))
         return;
     releasePercent = percent;
-    envelope.setAttackTime (attackMs);
-    envelope.setReleaseTime (getReleaseMs());
+    updateEnvelopeCoefficients();
 }
 
 void SmearConvolver::buildImpulseResponse (double sr)
@@ -55,8 +63,9 @@ void SmearConvolver::prepare (const juce::dsp::ProcessSpec& spec)
         convolver.loadIr (impulseResponse);
     responseRate = spec.sampleRate;
 
-    envelope.prepare (spec);
-    envelope.setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::peak);
+    envelopeExpFactor = -2.0 * juce::MathConstants<double>::pi * 1000.0 / spec.sampleRate;
+    updateEnvelopeCoefficients();
+    envelopeState.assign (spec.numChannels, 0.0f);
 
     inputPeak.assign ((size_t)std::max (1, (int)spec.maximumBlockSize), 0.0f);
 }
@@ -88,10 +97,18 @@ void SmearConvolver::process (juce::AudioBuffer<float>& buffer)
 
     convolver.process (buffer.getArrayOfWritePointers(), channels, samples);
 
-    for (int c = 0; c < channels; ++c)
+    const float attack = envelopeAttack, release = envelopeRelease;
+    const int followed = std::min (channels, (int)envelopeState.size());
+    for (int c = 0; c < followed; ++c)
     {
         float* out = buffer.getWritePointer (c);
+        float y = envelopeState[(size_t)c];
         for (int j = 0; j < samples; ++j)
-            out[j] *= envelope.processSample (c, peak[j]);
+        {
+            const float x = peak[j];
+            y = x + (x > y ? attack : release) * (y - x);
+            out[j] *= y;
+        }
+        envelopeState[(size_t)c] = y;
     }
 }

@@ -47,6 +47,13 @@ private:
     juce::AudioBuffer<float> impulseResponse;
     double responseRate = -1.0; // the rate impulseResponse was built for
     Convolver convolver;
-    juce::dsp::BallisticsFilter<float> envelope;
-    std::vector<float> inputPeak; // the loudest channel's magnitude, sample by sample
+    /** The envelope's one-pole coefficient for a time in ms (0 below a microsecond). */
+    float envelopeCoefficient (float ms) const noexcept;
+    void updateEnvelopeCoefficients() noexcept;
+
+    // The peak envelope: rising with the attack coefficient, falling with the release one.
+    double envelopeExpFactor = -0.142; // -2 pi x 1000 / the sample rate, once prepared
+    float envelopeAttack = 0.0f, envelopeRelease = 0.0f;
+    std::vector<float> envelopeState; // one per prepared channel
+    std::vector<float> inputPeak;     // the loudest channel's magnitude, sample by sample
 };
