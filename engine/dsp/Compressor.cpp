@@ -242,7 +242,14 @@ void Compressor::process (juce::AudioBuffer<float>& buffer)
         for (int ch = 0; ch < numChannels; ++ch)
         {
             float* x = out[ch] + start;
-            for (int i = 0; i < n; ++i)
+            int i = 0;
+            for (; i + 4 <= n; i += 4)
+            {
+                const auto g = fastmath::load4 (reduction + i);
+                const auto v = fastmath::load4 (x + i);
+                fastmath::store4 (x + i, g == 0.0f ? fastmath::Float4{} : v * g);
+            }
+            for (; i < n; ++i)
                 x[i] = reduction[i] == 0.0f ? 0.0f : x[i] * reduction[i];
         }
     }
