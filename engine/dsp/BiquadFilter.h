@@ -114,9 +114,9 @@ public:
         /** True when the section is of first order (b2 and a2 are 0). */
         bool isFirstOrder() const noexcept { return b2[0] == 0.0 && a2[0] == 0.0; }
 
-        void step (float& left, float& right) noexcept
+        template <bool firstOrder = false> void step (float& left, float& right) noexcept
         {
-            const Pair y = step (Pair{(double)left, (double)right});
+            const Pair y = step<firstOrder> (Pair{(double)left, (double)right});
             left = (float)y[0];
             right = (float)y[1];
         }

@@ -20,6 +20,14 @@ constexpr RepeatPattern repeatPatterns[SyncedDelay::numPatterns] = {
     {10, 8, SyncedDelay::crossFeed},
 };
 
+using Float4 = float __attribute__ ((vector_size (16)));
+
+/** SyncedDelay::saturate in every lane. */
+inline Float4 saturateBoth (Float4 v) noexcept
+{
+    return v / (1.0f + 4.0f * v * v);
+}
+
 float finiteOrSilence (float x) noexcept
 {
     return std::isfinite (x) ? x : 0.0f;
@@ -250,6 +258,7 @@ void SyncedDelay::process (juce::AudioBuffer<float>& buffer)
     // lines at once; otherwise every sample goes through its per-sample driver.
     const bool steadyFilter = feedbackFilterIsSteady();
     BiquadFilter::PairStepper filterStep (feedbackFilter.sections[0]);
+    const bool firstOrderFilter = filterStep.isFirstOrder();
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -297,15 +306,20 @@ void SyncedDelay::process (juce::AudioBuffer<float>& buffer)
             float fL = inL, fR = inR;
             if (steadyFilter)
             {
-                filterStep.step (fL, fR);
+                if (firstOrderFilter)
+                    filterStep.step<true> (fL, fR);
+                else
+                    filterStep.step (fL, fR);
             }
             else
             {
                 fL = feedbackFilter.processMixedSample (inL, 0);
                 fR = feedbackFilter.processMixedSample (inR, 1);
             }
-            lines[0].pushSample (saturate (fL) * h);
-            lines[1].pushSample (saturate (fR) * h);
+            // Both saturators at once (the same operations in each lane).
+            const Float4 fed = saturateBoth (Float4{fL, fR, 0.0f, 0.0f}) * h;
+            lines[0].pushSample (fed[0]);
+            lines[1].pushSample (fed[1]);
         }
         else
         {
