@@ -10,6 +10,7 @@ namespace fftconvolver
 namespace
 {
 constexpr int segmentsPerPass = 8;
+constexpr int prefetchDistance = 128; // floats ahead in each spectrum (eight cache lines)
 
 /* For x = a + ib and h = c + id the product is (ac - bd) + i(bc + ad). With x interleaved as (a, b) and h
    as (c, d), the sums  P = sum of x (c, c)  and  Q = sum of x (d, d)  hold (ac, bc) and (ad, bd) bin by bin;
@@ -47,6 +48,11 @@ void portable (float* out, const float* base, const float* const* x, const float
             Float4 p{}, q{};
             for (int k = 0; k < n; ++k)
             {
+                if (i % 16 == 0) // once per cache line of each spectrum
+                {
+                    __builtin_prefetch (x[first + k] + i + prefetchDistance);
+                    __builtin_prefetch (h[first + k] + i + prefetchDistance);
+                }
                 const Float4 xv = load (x[first + k] + i);
                 const Float4 hv = load (h[first + k] + i);
                 p += xv * __builtin_shuffle (hv, Int4{0, 0, 2, 2});
@@ -80,6 +86,9 @@ __attribute__ ((target ("avx2,fma"))) void fused (float* out, const float* base,
             {
                 const float* xs = x[first + k] + i;
                 const float* hs = h[first + k] + i;
+                // Spectra are often cold (a tail job, or the first block after a pause): ask for them ahead.
+                __builtin_prefetch (xs + prefetchDistance);
+                __builtin_prefetch (hs + prefetchDistance);
                 const __m256 x0 = _mm256_loadu_ps (xs), x1 = _mm256_loadu_ps (xs + 8);
                 const __m256 h0 = _mm256_loadu_ps (hs), h1 = _mm256_loadu_ps (hs + 8);
                 p0 = _mm256_fmadd_ps (x0, _mm256_moveldup_ps (h0), p0);
