@@ -10,6 +10,8 @@
 #include "XDisplay.h"
 #include "PluginRig.h"
 
+#include "framework/processor/QuendrixAudioProcessor.h"
+
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
@@ -37,6 +39,12 @@ std::string withX (double factor)
 std::string verdict (bool met)
 {
     return met ? "met" : "MISSED";
+}
+
+std::string jobsText (const TailWorker::JobCounts& jobs)
+{
+    return std::to_string (jobs.byWorker) + " / " + std::to_string (jobs.byCaller) + " / " +
+           std::to_string (jobs.waited);
 }
 
 //==============================================================================================================
@@ -110,21 +118,99 @@ void realTimeFactorTable (const Options& options, juce::StringArray& missingNote
     table.addNote (
         "allocations: in the plug-in's audio callback during both measured stretches; late blocks: "
         "blocks that ended after the next was due");
-    const auto target = [&] (Setting setting, double wanted)
+    const auto target = [&] (Setting setting, int block, double wantedPaced, double wantedOffline)
     {
-        const auto found = figures.find ({48000, 512, setting});
+        const auto found = figures.find ({48000, block, setting});
         if (found == figures.end())
             return;
         const auto& real = found->second.cost.realTime;
         const auto& offline = found->second.cost.offline;
         const char* what = settingName (setting);
-        table.addNote (std::string ("target, ") + what + ", 48 kHz, 512: at least " + withX (wanted) +
-                       " on all threads: real time " + withX (real.realTimeFactor()) + ", offline " +
-                       withX (offline.realTimeFactor()) + ": " +
-                       verdict (real.realTimeFactor() >= wanted && offline.realTimeFactor() >= wanted));
+        table.addNote (
+            std::string ("target, ") + what + ", 48 kHz, " + std::to_string (block) + ": at least " +
+            withX (wantedPaced) + " real time and " + withX (wantedOffline) + " offline on all threads: " +
+            withX (real.realTimeFactor()) + ", " + withX (offline.realTimeFactor()) + ": " +
+            verdict (real.realTimeFactor() >= wantedPaced && offline.realTimeFactor() >= wantedOffline));
     };
-    target (Setting::heavy, 25.0);
-    target (Setting::defaultPreset, 40.0);
+    target (Setting::heavy, 512, 20.0, 50.0);
+    target (Setting::defaultPreset, 512, 25.0, 60.0);
+    target (Setting::heavy, 64, 15.0, 35.0);
+    table.print();
+}
+
+//==============================================================================================================
+// 7. CPU per section
+void sectionTable (const Options& options)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+
+    struct Row
+    {
+        const char* name;
+        Setting setting;
+        std::vector<std::pair<const char*, float>> changes; // plain values on top of the setting
+    };
+    const std::vector<Row> rows = {
+        {"sections off (gains, limiter)",
+         Setting::heavy,
+         {{"control_power", 0.0f}, {"thicken_power", 0.0f}, {"flavour_power", 0.0f}}},
+        {"control alone", Setting::heavy, {{"thicken_power", 0.0f}, {"flavour_power", 0.0f}}},
+        {"thicken alone", Setting::heavy, {{"control_power", 0.0f}, {"flavour_power", 0.0f}}},
+        {"flavour alone", Setting::heavy, {{"control_power", 0.0f}, {"thicken_power", 0.0f}}},
+        {"heavy (all three)", Setting::heavy, {}},
+        {"default preset", Setting::defaultPreset, {}},
+    };
+
+    Table table (
+        "7. CPU per section, 48 kHz, 512-sample blocks, heavy setting: milliseconds of CPU per second of "
+        "audio (all threads / the audio thread alone)",
+        {"setting", "real time: all", "audio thread", "offline: all", "audio thread", "section: real time",
+         "section: offline", "tail jobs, real time / offline: worker / audio / waited"});
+    const auto ms = [] (double perSecond) { return fixed (1000.0 * perSecond, 2); };
+    double offReal = 0.0, offOffline = 0.0;
+    for (size_t r = 0; r < rows.size(); ++r)
+    {
+        const auto& row = rows[r];
+        PluginRig rig;
+        rig.applySetting (row.setting);
+        onMessageThread (
+            [&]
+            {
+                for (const auto& [id, value] : row.changes)
+                    rig.setPlain (id, value);
+            });
+        rig.prepare (rate, block);
+        auto* processor = dynamic_cast<quendrix::QuendrixAudioProcessor*> (&rig.getProcessor());
+        JobCountsByStretch jobs (processor->getEffect().getTailWorker(), rate, block, options);
+        const auto cost = measureStream (rate, block, options,
+                                         [&]
+                                         {
+                                             jobs.beforeBlock();
+                                             rig.processNextBlock();
+                                         });
+        TailWorker::JobCounts realTimeJobs, offlineJobs;
+        jobs.finish (realTimeJobs, offlineJobs);
+
+        if (r == 0)
+        {
+            offReal = cost.realTime.allThreads;
+            offOffline = cost.offline.allThreads;
+        }
+        const bool section = r >= 1 && r <= 3;
+        table.addRow ({row.name, ms (cost.realTime.allThreads), ms (cost.realTime.audioThread),
+                       ms (cost.offline.allThreads), ms (cost.offline.audioThread),
+                       section ? ms (cost.realTime.allThreads - offReal) : "",
+                       section ? ms (cost.offline.allThreads - offOffline) : "",
+                       jobsText (realTimeJobs) + ", " + jobsText (offlineJobs)});
+    }
+    table.addNote (
+        "section = its row less the sections-off row (all threads): what switching that one section "
+        "on costs");
+    table.addNote (
+        "tail jobs of each measured stretch: computed by the instance's tail thread / taken by the "
+        "audio thread because the thread had not started them / waited for while the thread was "
+        "running them (offline the audio thread is often ahead of the tail thread)");
     table.print();
 }
 
@@ -161,6 +247,8 @@ void worstCaseTables (const Options& options, juce::StringArray& missingNotes)
     std::int64_t blocksWithAllocations = 0, firstAllocatingBlock = -1;
     long earlyFaults = 0, laterFaults = 0; // page faults on the audio thread inside the blocks
 
+    auto& effect = dynamic_cast<quendrix::QuendrixAudioProcessor&> (rig.getProcessor()).getEffect();
+    const auto jobsBefore = effect.getTailJobCounts();
     BlockPacer pacer (rate, block, true);
     const double process0 = processCpuSeconds(), thread0 = threadCpuSeconds();
     double inBlocks = 0.0;
@@ -232,12 +320,16 @@ void worstCaseTables (const Options& options, juce::StringArray& missingNotes)
             {"blocks over 10 % / 30 % / 100 %", over (0.1) + " / " + over (0.3) + " / " + over (1.0)});
         table.addRow (
             {"real-time factor, all threads", withX (blocks * blockSeconds / std::max (processCpu, 1e-9))});
+        const auto jobs = effect.getTailJobCounts();
+        table.addRow ({"tail jobs: by the tail thread / taken by the audio thread / waited for",
+                       jobsText ({jobs.byWorker - jobsBefore.byWorker, jobs.byCaller - jobsBefore.byCaller,
+                                  jobs.waited - jobsBefore.waited})});
         table.addNote ("automation: " + rig.describeAutomation().toStdString());
         table.addNote (
             "times are wall-clock times of processBlock on the audio thread; the automation the host "
             "sends before each block is not in them");
-        table.addNote ("target: p99.9 under 10 %: " + verdict (p999 < 0.1 * blockSeconds) +
-                       "; maximum under 30 %: " + verdict (worst < 0.3 * blockSeconds));
+        table.addNote ("target: p99.9 under 8 %: " + verdict (p999 < 0.08 * blockSeconds) +
+                       "; maximum under 20 %: " + verdict (worst < 0.2 * blockSeconds));
         table.print();
     }
 
@@ -276,49 +368,108 @@ void worstCaseTables (const Options& options, juce::StringArray& missingNotes)
 }
 
 //==============================================================================================================
-// 3. Convolution side by side
+// 3. Convolution side by side, each convolver in a fresh process
+/** Runs one convolution measurement in a fresh process: every convolver starts from the same state of the
+    process (no memory or threads left by the tables before, none by the other convolvers). */
+bool convolutionInChild (ConvolverKind kind, double seconds, int block, const Options& options,
+                         ConvolutionCost& cost)
+{
+    juce::StringArray args;
+    args.add (juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName());
+    args.add ("--convolution-probe");
+    args.add (juce::String (seconds) + "," + juce::String (block) + "," + convolverName (kind));
+    args.add ("--seconds");
+    args.add (juce::String (options.measureSeconds));
+    args.add ("--warm-up");
+    args.add (juce::String (options.warmUpSeconds));
+
+    juce::ChildProcess child;
+    if (!child.start (args, juce::ChildProcess::wantStdOut))
+        return false;
+    const auto output = child.readAllProcessOutput();
+    child.waitForProcessToFinish (120000);
+    for (const auto& line : juce::StringArray::fromLines (output))
+        if (line.startsWith ("conv "))
+            return parse (line.fromFirstOccurrenceOf (" ", false, false).toStdString(), cost);
+    return false;
+}
+
+void convolutionProbe (const Options& options)
+{
+    const auto kind = options.convolutionKind == "ours"    ? ConvolverKind::ours
+                      : options.convolutionKind == "floor" ? ConvolverKind::floor
+                                                           : ConvolverKind::juce;
+    const auto cost =
+        measureConvolution (kind, options.convolutionSeconds, 48000.0, options.convolutionBlock, options);
+    std::printf ("conv %s\n", describe (cost).c_str());
+    std::fflush (stdout);
+}
+
 void convolutionTable (const Options& options)
 {
-    constexpr double rate = 48000.0;
-    Table table ("3. Convolution of stereo audio at 48 kHz, zero latency: our two-stage convolver against "
-                 "juce::dsp::Convolution (non-uniform, 512 head); CPU milliseconds per second of audio",
-                 {"response", "block", "real time: ours, all", "ours, audio thread", "JUCE", "JUCE / ours",
-                  "offline: ours, all", "ours, audio thread", "JUCE", "JUCE / ours", "in use"});
+    Table table (
+        "3. Convolution of stereo audio at 48 kHz, zero latency, each convolver in a fresh process: CPU "
+        "milliseconds per second of audio, all threads (ours: audio thread in brackets)",
+        {"response", "block", "ours: real time", "offline", "floor", "ours / floor: real time", "offline",
+         "JUCE: real time", "offline", "JUCE / ours: real time", "offline",
+         "tail jobs, real time / offline: worker / audio / waited", "in use"});
     std::vector<std::string> targetLines;
     bool targetMet = true;
+    const auto ms = [] (double perSecond) { return fixed (1000.0 * perSecond, 2); };
+    const auto ratio = [] (double a, double b) { return a / std::max (b, 1e-12); };
     for (const double seconds : {0.5, 2.5, 5.0})
-    {
-        const auto response = makeDecayingNoiseResponse (rate, seconds);
         for (const int block : {64, 512})
         {
-            const auto ours = measureOurConvolver (response, rate, block, options);
-            const auto theirs = measureJuceConvolution (response, rate, block, options);
-            const auto ratio = [] (const CpuCost& a, const CpuCost& b)
-            { return a.allThreads / std::max (b.allThreads, 1e-12); };
-            const double realTimeRatio = ratio (theirs.cost.realTime, ours.cost.realTime);
-            const double offlineRatio = ratio (theirs.cost.offline, ours.cost.offline);
+            ConvolutionCost ours, floor, theirs;
+            const bool ok = convolutionInChild (ConvolverKind::ours, seconds, block, options, ours) &&
+                            convolutionInChild (ConvolverKind::floor, seconds, block, options, floor) &&
+                            convolutionInChild (ConvolverKind::juce, seconds, block, options, theirs);
+            if (!ok)
+            {
+                table.addRow ({fixed (seconds, 1) + " s", std::to_string (block), "could not measure"});
+                targetMet = false;
+                continue;
+            }
+            const double oursOverFloorReal =
+                ratio (ours.cost.realTime.allThreads, floor.cost.offline.allThreads);
+            const double oursOverFloorOffline =
+                ratio (ours.cost.offline.allThreads, floor.cost.offline.allThreads);
             if (seconds == 5.0)
             {
-                targetLines.push_back ("block " + std::to_string (block) + ": " + withX (realTimeRatio) +
-                                       " real time, " + withX (offlineRatio) + " offline");
-                targetMet = targetMet && realTimeRatio >= 1.5 && offlineRatio >= 1.5;
+                targetLines.push_back ("block " + std::to_string (block) + ": " +
+                                       withX (oursOverFloorOffline));
+                targetMet = targetMet && oursOverFloorOffline <= 1.1;
             }
-            const auto ms = [] (double perSecond) { return fixed (1000.0 * perSecond, 2); };
-            table.addRow ({fixed (seconds, 1) + " s", std::to_string (block),
-                           ms (ours.cost.realTime.allThreads), ms (ours.cost.realTime.audioThread),
-                           ms (theirs.cost.realTime.allThreads), withX (realTimeRatio),
-                           ms (ours.cost.offline.allThreads), ms (ours.cost.offline.audioThread),
-                           ms (theirs.cost.offline.allThreads), withX (offlineRatio),
-                           std::string (ours.ready ? "yes" : "no") + "/" + (theirs.ready ? "yes" : "no")});
+            table.addRow (
+                {fixed (seconds, 1) + " s", std::to_string (block),
+                 ms (ours.cost.realTime.allThreads) + " (" + ms (ours.cost.realTime.audioThread) + ")",
+                 ms (ours.cost.offline.allThreads) + " (" + ms (ours.cost.offline.audioThread) + ")",
+                 ms (floor.cost.offline.allThreads), withX (oursOverFloorReal), withX (oursOverFloorOffline),
+                 ms (theirs.cost.realTime.allThreads), ms (theirs.cost.offline.allThreads),
+                 withX (ratio (theirs.cost.realTime.allThreads, ours.cost.realTime.allThreads)),
+                 withX (ratio (theirs.cost.offline.allThreads, ours.cost.offline.allThreads)),
+                 jobsText (ours.realTimeJobs) + ", " + jobsText (ours.offlineJobs),
+                 std::string (ours.ready ? "yes" : "no") + "/" + (theirs.ready ? "yes" : "no")});
         }
-    }
     table.addNote (
-        "JUCE's convolution runs wholly on the audio thread; ours computes the tail on its own threads, "
-        "counted in 'all'");
+        "ours = the convolution stage with its tail thread; floor = the same partition (" +
+        std::to_string (Convolver::headBlockSize) + "-sample head blocks, background blocks of " +
+        std::to_string (Convolver::tailBlockSize) + " and " + std::to_string (Convolver::longTailBlockSize) +
+        ") in our kit convolver on one thread, every job computed inline, as fast as possible: the "
+        "arithmetic of the partition without a stage, a fade or a thread");
     table.addNote (
-        "in use: each convolver had the whole response active when the measurement ended (ours/JUCE)");
-    table.addNote ("target: ours at least 1.5x faster for the 5 s response: " + targetLines[0] + "; " +
-                   targetLines[1] + ": " + verdict (targetMet));
+        "JUCE's convolution runs wholly on the audio thread; ours computes its background stages on the "
+        "tail thread, counted in 'all'; every convolver runs alone in a process of its own");
+    table.addNote (
+        "tail jobs of each measured stretch: computed by the tail thread / taken by the audio thread "
+        "(the thread had not started) / waited for (the thread was running; offline the audio thread "
+        "is often ahead of it); in use: the whole response was active when the measurement ended "
+        "(ours/JUCE)");
+    std::string lines;
+    for (const auto& line : targetLines)
+        lines += (lines.empty() ? "" : "; ") + line;
+    table.addNote ("target: ours offline within 1.1x the floor for the 5 s response: " + lines + ": " +
+                   verdict (targetMet && targetLines.size() == 2));
     table.print();
 }
 
@@ -356,12 +507,26 @@ void runProbe (double rate, const Options& options)
     const auto running = residentKb();
     const auto peak = peakResidentKb();
 
+    // A second instance in the same process, as a host's second track: built, prepared and run the same way.
+    auto secondRig = std::make_unique<PluginRig>();
+    const double secondInstancePrepare = secondRig->prepare (rate, 512);
+    const auto secondPrepared = residentKb();
+    BlockPacer secondPacer (rate, 512, true);
+    while (secondRig->getAudioSeconds() < runSeconds)
+    {
+        rig->processNextBlock();
+        secondRig->processNextBlock();
+        secondPacer.waitForNextBlock();
+    }
+    const auto bothRunning = residentKb();
+
     std::printf (
         "probe rate=%.0f construct_ms=%.3f first_prepare_ms=%.3f second_prepare_ms=%.3f baseline_kb=%lld "
-        "constructed_kb=%lld prepared_kb=%lld prepared_again_kb=%lld running_kb=%lld peak_kb=%lld\n",
+        "constructed_kb=%lld prepared_kb=%lld prepared_again_kb=%lld running_kb=%lld peak_kb=%lld "
+        "second_instance_prepare_ms=%.3f second_prepared_kb=%lld both_running_kb=%lld\n",
         rate, constructSeconds * 1000.0, first * 1000.0, second * 1000.0, (long long)baseline,
         (long long)constructed, (long long)prepared, (long long)preparedAgain, (long long)running,
-        (long long)peak);
+        (long long)peak, secondInstancePrepare * 1000.0, (long long)secondPrepared, (long long)bothRunning);
     std::fflush (stdout);
 }
 
@@ -434,9 +599,11 @@ void startUpAndMemoryTables (const Options& options)
 
     if (options.wants (5))
     {
-        Table table ("5. Resident memory of one instance (each rate in a fresh process)",
-                     {"rate", "process before", "after construction", "after prepare", "after second prepare",
-                      "while running", "instance after prepare", "peak"});
+        Table table (
+            "5. Resident memory of one instance and of a second one in the same process (each rate in a "
+            "fresh process)",
+            {"rate", "process before", "after construction", "after prepare", "after second prepare",
+             "while running", "instance after prepare", "peak", "second instance: prepared", "both running"});
         for (const double rate : {48000.0, 96000.0})
         {
             const auto& p = probes[(int)rate];
@@ -449,12 +616,25 @@ void startUpAndMemoryTables (const Options& options)
             table.addRow ({rateText (rate), mb (v.at ("baseline_kb")), mb (v.at ("constructed_kb")),
                            mb (v.at ("prepared_kb")), mb (v.at ("prepared_again_kb")),
                            mb (v.at ("running_kb")), mb (v.at ("prepared_kb") - v.at ("baseline_kb")),
-                           mb (v.at ("peak_kb"))});
+                           mb (v.at ("peak_kb")),
+                           "+" + mb (v.at ("second_prepared_kb") - v.at ("running_kb")),
+                           "+" + mb (v.at ("both_running_kb") - v.at ("running_kb"))});
+        }
+        if (probes[48000].ok)
+        {
+            const auto& v = probes[48000].values;
+            const double instance = (v.at ("prepared_kb") - v.at ("baseline_kb")) / 1024.0;
+            const double second = (v.at ("second_prepared_kb") - v.at ("running_kb")) / 1024.0;
+            table.addNote ("target at 48 kHz: an instance after prepare under 20 MB (" + fixed (instance, 1) +
+                           " MB): " + verdict (instance < 20.0) + "; a second instance adds under 12 MB (" +
+                           fixed (second, 1) + " MB): " + verdict (second < 12.0));
         }
         table.addNote (
             "instance after prepare = resident memory after the first prepare less the process before "
             "construction; while running = after " +
-            std::string (options.smoke ? "0.3" : "1.5") + " s of audio");
+            std::string (options.smoke ? "0.3" : "1.5") +
+            " s of audio; second instance = what a second instance, built and prepared after that, adds "
+            "(prepared, and after both ran as long)");
         table.print();
     }
 }
@@ -559,16 +739,18 @@ void runTables (const Options& options, const juce::String& hostScheduling)
 
     if (options.wants (1))
         timed ("table 1", [&] { realTimeFactorTable (options, missingNotes); });
+    if (options.wants (7))
+        timed ("table 7", [&] { sectionTable (options); });
     if (options.wants (2) || options.wants (6))
         timed ("tables 2 and 6", [&] { worstCaseInFreshProcess (options); });
     if (options.wants (3))
         timed ("table 3", [&] { convolutionTable (options); });
     if (options.wants (4) || options.wants (5))
         timed ("tables 4 and 5", [&] { startUpAndMemoryTables (options); });
-    if (options.wants (7))
-        timed ("table 7", [&] { editorTable (options); });
     if (options.wants (8))
-        timed ("table 8", [&] { presetBrowserTable (options); });
+        timed ("table 8", [&] { editorTable (options); });
+    if (options.wants (9))
+        timed ("table 9", [&] { presetBrowserTable (options); });
 
     for (const auto& note : missingNotes)
         std::cout << "\nNote: " << note << " (reported as missing; the figures run without it)\n";
@@ -604,8 +786,8 @@ void printUsage()
            "default,heavy]\n"
            "  --smoke               a few seconds per table (for CI); figures are printed, not judged\n"
            "  --tables              which tables to print (1 speed, 2 worst-case block, 3 convolution,\n"
-           "                        4 start-up, 5 memory, 6 allocations, 7 editor,\n"
-           "                        8 preset browser); all by default\n"
+           "                        4 start-up, 5 memory, 6 allocations, 7 CPU per section, 8 editor,\n"
+           "                        9 preset browser); all by default\n"
            "  --seconds             audio measured per configuration of tables 1 and 3 (default 3)\n"
            "  --warm-up             audio run before each of those measurements (default 0.5)\n"
            "  --worst-case-seconds  length of the worst-case run (default 60)\n"
@@ -664,6 +846,16 @@ bool parseArguments (int argc, char** argv, Options& options, double& probeRate)
             probeRate = std::stod (value());
         else if (arg == "--editor-probe")
             options.editorProbe = true;
+        else if (arg == "--convolution-probe")
+        {
+            std::stringstream list (value());
+            std::string item;
+            std::getline (list, item, ',');
+            options.convolutionSeconds = std::stod (item);
+            std::getline (list, item, ',');
+            options.convolutionBlock = std::stoi (item);
+            std::getline (list, options.convolutionKind, ',');
+        }
         else if (arg == "--help" || arg == "-h")
         {
             printUsage();
@@ -715,6 +907,8 @@ int main (int argc, char** argv)
         {
             if (probeRate > 0.0)
                 bench::runProbe (probeRate, options);
+            else if (!options.convolutionKind.empty())
+                bench::convolutionProbe (options);
             else
                 bench::runTables (options, scheduling);
         });

@@ -23,11 +23,14 @@ struct Options
     double worstCaseSeconds = 60.0;
     bool traceAllocations = false;     // print where the plug-in's callback allocated
     bool worstCaseOnly = false;        // this process is the fresh one that runs tables 2 and 6 alone
-    bool editorProbe = false;          // this process is the fresh one that measures the editor (table 7)
+    bool editorProbe = false;          // this process is the fresh one that measures the editor (table 8)
     std::vector<int> tables;           // empty: all eight
     std::vector<double> rates;         // table 1: empty for all
     std::vector<int> blockSizes;       // table 1: empty for all
     std::vector<std::string> settings; // table 1: empty for both
+    std::string convolutionKind;       // this process measures one convolver of table 3 (ours, floor, juce)
+    double convolutionSeconds = 5.0;   // its response length
+    int convolutionBlock = 512;        // its block size
     bool wants (int table) const;
     bool wantsRate (double rate) const;
     bool wantsBlockSize (int blockSize) const;
@@ -80,14 +83,20 @@ struct StreamCost
     CpuCost offline;
 };
 
+/** The number of blocks that cover a stretch of audio (at least one). */
+inline int blocksFor (double seconds, double sampleRate, int blockSize)
+{
+    return std::max (1, (int)std::ceil (seconds * sampleRate / blockSize));
+}
+
 /** Runs processBlock (one call per block) for the warm-up at the pace of real time, then measures the
-    options' stretch at that pace and the same stretch again as fast as possible. */
+    options' stretch at that pace and the same stretch again as fast as possible: blocksFor (warm-up) blocks,
+    then blocksFor (measured) twice. */
 template <typename ProcessBlock>
 StreamCost measureStream (double sampleRate, int blockSize, const Options& options,
                           ProcessBlock&& processBlock)
 {
-    const auto blocksFor = [&] (double seconds)
-    { return std::max (1, (int)std::ceil (seconds * sampleRate / blockSize)); };
+    const auto blocksFor = [&] (double seconds) { return bench::blocksFor (seconds, sampleRate, blockSize); };
 
     BlockPacer warmUp (sampleRate, blockSize, true);
     for (int i = blocksFor (options.warmUpSeconds); --i >= 0;)

@@ -4,6 +4,10 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <map>
+#include <memory>
+#include <sstream>
+
 namespace bench
 {
 namespace
@@ -31,27 +35,57 @@ StreamCost runConvolution (double sampleRate, int blockSize, const Options& opti
                               process (block);
                           });
 }
-} // namespace
 
-ConvolutionCost measureOurConvolver (const juce::AudioBuffer<float>& response, double sampleRate,
-                                     int blockSize, const Options& options)
+ConvolutionCost measureOurs (const juce::AudioBuffer<float>& response, double sampleRate, int blockSize,
+                             const Options& options)
 {
+    auto worker = std::make_shared<TailWorker>();
     Convolver convolver;
+    convolver.setTailWorker (worker);
     convolver.prepare (sampleRate, 2, blockSize);
     convolver.loadIr (response); // as a prepare does; the swap fades it in during the warm-up
 
     ConvolutionCost result;
+    JobCountsByStretch jobs (*worker, sampleRate, blockSize, options);
     result.cost = runConvolution (sampleRate, blockSize, options,
                                   [&] (juce::AudioBuffer<float>& block)
-                                  { convolver.process (block.getArrayOfWritePointers(), 2, blockSize); });
+                                  {
+                                      jobs.beforeBlock();
+                                      convolver.process (block.getArrayOfWritePointers(), 2, blockSize);
+                                  });
     // The response is in when the stage has faded back to fully wet after its swap.
     result.ready =
         convolver.isEnabled() && !convolver.isMixRampRunning (0) && convolver.getMixLevelDb (0) == 0.0f;
+    jobs.finish (result.realTimeJobs, result.offlineJobs);
     return result;
 }
 
-ConvolutionCost measureJuceConvolution (const juce::AudioBuffer<float>& response, double sampleRate,
-                                        int blockSize, const Options& options)
+ConvolutionCost measureFloor (const juce::AudioBuffer<float>& response, double sampleRate, int blockSize,
+                              const Options& options)
+{
+    // The kit convolver computes its background jobs at once when they are requested: the same transforms
+    // and products on the calling thread, without a stage, a fade, a copy of the input or a thread.
+    fftconvolver::TwoStageFFTConvolver convolvers[2];
+    for (int c = 0; c < 2; ++c)
+        convolvers[c].init (Convolver::headBlockSize,
+                            {Convolver::tailBlockSize, Convolver::longTailBlockSize},
+                            response.getReadPointer (c), (size_t)response.getNumSamples());
+
+    ConvolutionCost result;
+    result.cost =
+        runConvolution (sampleRate, blockSize, options,
+                        [&] (juce::AudioBuffer<float>& block)
+                        {
+                            for (int c = 0; c < 2; ++c)
+                                convolvers[c].process (block.getReadPointer (c), block.getWritePointer (c),
+                                                       (size_t)blockSize);
+                        });
+    result.ready = true;
+    return result;
+}
+
+ConvolutionCost measureJuce (const juce::AudioBuffer<float>& response, double sampleRate, int blockSize,
+                             const Options& options)
 {
     juce::dsp::Convolution convolution{juce::dsp::Convolution::NonUniform{512}};
     juce::AudioBuffer<float> copy (response);
@@ -70,5 +104,71 @@ ConvolutionCost measureJuceConvolution (const juce::AudioBuffer<float>& response
     result.ready =
         convolution.getCurrentIRSize() == response.getNumSamples() && convolution.getLatency() == 0;
     return result;
+}
+} // namespace
+
+const char* convolverName (ConvolverKind kind)
+{
+    switch (kind)
+    {
+    case ConvolverKind::ours:
+        return "ours";
+    case ConvolverKind::floor:
+        return "floor";
+    case ConvolverKind::juce:
+        break;
+    }
+    return "juce";
+}
+
+ConvolutionCost measureConvolution (ConvolverKind kind, double responseSeconds, double sampleRate,
+                                    int blockSize, const Options& options)
+{
+    const auto response = makeDecayingNoiseResponse (sampleRate, responseSeconds);
+    switch (kind)
+    {
+    case ConvolverKind::ours:
+        return measureOurs (response, sampleRate, blockSize, options);
+    case ConvolverKind::floor:
+        return measureFloor (response, sampleRate, blockSize, options);
+    case ConvolverKind::juce:
+        break;
+    }
+    return measureJuce (response, sampleRate, blockSize, options);
+}
+
+std::string describe (const ConvolutionCost& c)
+{
+    std::ostringstream out;
+    out.precision (9);
+    out << "realtime_all=" << c.cost.realTime.allThreads << " realtime_audio=" << c.cost.realTime.audioThread
+        << " offline_all=" << c.cost.offline.allThreads << " offline_audio=" << c.cost.offline.audioThread
+        << " ready=" << (c.ready ? 1 : 0) << " rt_worker=" << c.realTimeJobs.byWorker
+        << " rt_caller=" << c.realTimeJobs.byCaller << " rt_waited=" << c.realTimeJobs.waited
+        << " off_worker=" << c.offlineJobs.byWorker << " off_caller=" << c.offlineJobs.byCaller
+        << " off_waited=" << c.offlineJobs.waited;
+    return out.str();
+}
+
+bool parse (const std::string& line, ConvolutionCost& c)
+{
+    std::map<std::string, double> values;
+    std::istringstream in (line);
+    for (std::string token; in >> token;)
+        if (const auto eq = token.find ('='); eq != std::string::npos)
+            values[token.substr (0, eq)] = std::stod (token.substr (eq + 1));
+    for (const char* key : {"realtime_all", "realtime_audio", "offline_all", "offline_audio", "ready"})
+        if (values.count (key) == 0)
+            return false;
+    c.cost.realTime.allThreads = values["realtime_all"];
+    c.cost.realTime.audioThread = values["realtime_audio"];
+    c.cost.offline.allThreads = values["offline_all"];
+    c.cost.offline.audioThread = values["offline_audio"];
+    c.ready = values["ready"] != 0.0;
+    c.realTimeJobs = {(std::uint64_t)values["rt_worker"], (std::uint64_t)values["rt_caller"],
+                      (std::uint64_t)values["rt_waited"]};
+    c.offlineJobs = {(std::uint64_t)values["off_worker"], (std::uint64_t)values["off_caller"],
+                     (std::uint64_t)values["off_waited"]};
+    return true;
 }
 } // namespace bench

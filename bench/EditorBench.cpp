@@ -313,7 +313,7 @@ int runEditorProbe (const Options& options)
 
 void editorTable (const Options& options)
 {
-    Table table ("7. The editor on an X display (a fresh process; the window opened as a host opens it, "
+    Table table ("8. The editor on an X display (a fresh process; the window opened as a host opens it, "
                  "the plug-in prepared at 48 kHz)",
                  {"figure", "value"});
     table.alignLeft();

@@ -111,7 +111,7 @@ void presetBrowserTable (const Options& options)
 {
     const int rounds = options.smoke ? 3 : 20;
     Table table (
-        "8. Preset browser with 2,000 presets: milliseconds on the message thread, median / worst of " +
+        "9. Preset browser with 2,000 presets: milliseconds on the message thread, median / worst of " +
             std::to_string (rounds) + " rounds",
         {"presets", "rows in the name column", "first layout", "choose a category",
          "choose a name (load, refill)", "refill"});

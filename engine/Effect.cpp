@@ -9,8 +9,13 @@ namespace
 constexpr double gainRampSeconds = 0.02;
 }
 
-Effect::Effect (QuendrixAudioProcessor* owner) : audioProcessor (owner)
+Effect::Effect (QuendrixAudioProcessor* owner)
+    : audioProcessor (owner), tailWorker (std::make_shared<TailWorker>())
 {
+    // Every convolver of the instance computes its tail jobs on the one thread.
+    thickenModule.setTailWorker (tailWorker);
+    flavourModule.setTailWorker (tailWorker);
+
     for (auto* gain : {&inputGain, &outputGain, &mainPathGain})
     {
         gain->processor.setRampDurationSeconds (gainRampSeconds);

@@ -11,6 +11,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <memory>
 
 namespace quendrix
 {
@@ -67,6 +68,10 @@ public:
     /** Gain reduction: 0 the control module's compressors, 1 the flavour module's ducker; anything else 0. */
     float getGainReduction (int which) const;
 
+    /** The tail jobs of the instance's convolvers so far (see TailWorker::getJobCounts). */
+    TailWorker::JobCounts getTailJobCounts() const noexcept { return tailWorker->getJobCounts(); }
+    const TailWorker& getTailWorker() const noexcept { return *tailWorker; }
+
     /** 10^(dB/20) in single precision above -100 dB, else 0. */
     static float decibelsToGain (float dB) noexcept;
 
@@ -80,6 +85,7 @@ private:
     static void runStage (MixableEffectBase& stage, juce::AudioBuffer<float>& buffer);
 
     QuendrixAudioProcessor* audioProcessor;
+    std::shared_ptr<TailWorker> tailWorker; // the one thread of the reverb's and the smear's tail jobs
     GainStage inputGain;
     GainStage outputGain;
     ControlModule controlModule;

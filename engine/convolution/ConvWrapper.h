@@ -1,81 +1,52 @@
 #pragma once
 
+#include "engine/convolution/TailWorker.h"
 #include "engine/convolution/fftconvolver/TwoStageFFTConvolver.h"
 
-#include <juce_core/juce_core.h>
-
-#include <atomic>
 #include <cstdint>
+#include <memory>
 
-/** A two-stage FFT convolver for one channel whose tail work runs on its own thread, "Background
-    Convolution".
+/** A two-stage FFT convolver for one channel whose tail work runs on a TailWorker thread: the worker of its
+    effect instance, shared with the instance's other convolvers, or one of its own.
 
-    The thread is started by the constructor as a real-time thread; when the system refuses real-time
-    scheduling it falls back to a normal thread of the highest priority. One atomic job state (idle,
-    requested, running) hands the tail work over: the audio thread requests a job and wakes the thread; the
-    thread takes a requested job by moving it to running and marks it idle when done. When the audio thread
-    needs the result and the job is still only requested (the thread is late, or never started), it takes the
-    job and computes it itself, so a missing thread costs time but never hangs the audio.
+    At the end of a tail period the audio thread collects the job it requested one period earlier (taking it
+    when the worker has not started it, waiting when the worker is running it) and requests the next one, so a
+    late or missing thread costs time but never hangs the audio.
 
-    Construction, init, reset and destruction allocate and start or stop a thread: never on the audio thread.
-    The destructor asks the thread to stop and waits for it, never cutting off a job. */
-class ConvWrapper : public fftconvolver::TwoStageFFTConvolver, public juce::Thread
+    Construction, init, reset and destruction allocate and lock: never on the audio thread. The destructor
+    leaves the worker, waiting for a job of this convolver that it is running. */
+class ConvWrapper : public fftconvolver::TwoStageFFTConvolver, private TailWorker::Client
 {
 public:
-    /** How the worker thread is started; replaceable so that refused scheduling can be reproduced. */
-    class ThreadStarter
-    {
-    public:
-        virtual ~ThreadStarter() = default;
-        virtual bool startRealtime (juce::Thread& thread, const juce::Thread::RealtimeOptions& options);
-        virtual bool startNormal (juce::Thread& thread);
+    using ThreadStarter = TailWorker::ThreadStarter;
+    using WorkerKind = TailWorker::WorkerKind;
 
-        /** The starter that asks the system (used when none is given). */
-        static ThreadStarter& system();
-    };
+    /** Runs its tail jobs on the given worker. */
+    explicit ConvWrapper (std::shared_ptr<TailWorker> worker);
 
-    /** The scheduling the worker thread ended up with. */
-    enum class WorkerKind
-    {
-        realtime,
-        normal,
-        none
-    };
-
+    /** Runs its tail jobs on a worker of its own, started by the starter (the system's when null). */
     explicit ConvWrapper (ThreadStarter* starter = nullptr);
+
     ~ConvWrapper() override;
 
-    /** Asks the worker to stop and waits until it has (a job in progress is finished first). A subclass that
-        overrides doBackgroundProcessing must not let the constructor start the thread (pass a starter that
-        refuses, and start it at the end of its own constructor) and calls this in its own destructor. */
+    /** Leaves the worker, waiting for a job of this convolver that it is running; from then on every job is
+        computed by the caller of process. A subclass that overrides doBackgroundProcessing calls this in its
+        own destructor. */
     void stopWorker();
 
-    WorkerKind getWorkerKind() const noexcept { return workerKind; }
+    WorkerKind getWorkerKind() const noexcept;
 
-    /** Tail jobs computed by the worker thread and by the audio thread itself (diagnostics). */
-    std::uint64_t getJobsByWorker() const noexcept { return jobsByWorker.load (std::memory_order_relaxed); }
-    std::uint64_t getJobsByCaller() const noexcept { return jobsByCaller.load (std::memory_order_relaxed); }
-
-    static constexpr int realtimePriority = 10;
-    static constexpr std::uint32_t maximumProcessingTimeMs = 50;
-    static constexpr int idleWaitMs = 10;
+    using TailWorker::Client::getJobsByCaller;
+    using TailWorker::Client::getJobsByWorker;
+    using TailWorker::Client::getWaits;
 
 protected:
     void startBackgroundProcessing() override;
     void waitForBackgroundProcessing() override;
 
 private:
-    void run() final;
+    void runJob() override { doBackgroundProcessing(); }
 
-    enum JobState : int
-    {
-        idle,
-        requested,
-        running
-    };
-
-    std::atomic<int> jobState{idle};
-    std::atomic<std::uint64_t> jobsByWorker{0};
-    std::atomic<std::uint64_t> jobsByCaller{0};
-    WorkerKind workerKind = WorkerKind::none;
+    std::shared_ptr<TailWorker> worker;
+    bool attached = false;
 };

@@ -7,17 +7,21 @@ Convolver::Convolver()
 
 Convolver::~Convolver() = default;
 
+void Convolver::setTailWorker (std::shared_ptr<TailWorker> worker)
+{
+    std::lock_guard<std::mutex> serial (loadLock);
+    tailWorker = std::move (worker);
+}
+
 void Convolver::setThreadStarter (ConvWrapper::ThreadStarter* starter)
 {
     std::lock_guard<std::mutex> serial (loadLock);
     threadStarter = starter;
+    tailWorker.reset();
 }
 
-void Convolver::prepare (const juce::dsp::ProcessSpec& spec)
+void Convolver::prepare (const juce::dsp::ProcessSpec&)
 {
-    inputCopy.setSize ((int)spec.numChannels, (int)spec.maximumBlockSize);
-    inputCopy.clear();
-
     // Playback starts afresh: the response stays, what it rang with before goes. (The audio thread does not
     // run during a prepare, and a pending set has never run.)
     for (auto& wrapper : activeWrappers)
@@ -29,17 +33,18 @@ void Convolver::loadIr (const juce::AudioBuffer<float>& ir)
 {
     std::lock_guard<std::mutex> serial (loadLock);
 
-    irCopy.makeCopyOf (ir);
-
+    // The caller's buffer is read here only: the convolvers keep its spectra.
     WrapperSet fresh;
-    const int channels = std::min (irCopy.getNumChannels(), maximumChannels);
+    const int channels = std::min (ir.getNumChannels(), maximumChannels);
+    if (channels > 0 && tailWorker == nullptr)
+        tailWorker = std::make_shared<TailWorker> (threadStarter);
     for (int c = 0; c < channels; ++c)
     {
-        fresh[(size_t)c] = std::make_unique<ConvWrapper> (threadStarter);
+        fresh[(size_t)c] = std::make_unique<ConvWrapper> (tailWorker);
         fresh[(size_t)c]->reset();
-        if (irCopy.getNumSamples() > 0)
-            fresh[(size_t)c]->init (headBlockSize, tailBlockSize, irCopy.getReadPointer (c),
-                                    (size_t)irCopy.getNumSamples());
+        if (ir.getNumSamples() > 0)
+            fresh[(size_t)c]->init (headBlockSize, {tailBlockSize, longTailBlockSize}, ir.getReadPointer (c),
+                                    (size_t)ir.getNumSamples());
     }
 
     // The set that was pending and never swapped in, and the set the last swap retired: neither is used by
@@ -56,24 +61,30 @@ void Convolver::loadIr (const juce::AudioBuffer<float>& ir)
     newIrPending.store (true, std::memory_order_release);
 }
 
+bool Convolver::restartResponse()
+{
+    std::lock_guard<std::mutex> serial (loadLock);
+    {
+        std::lock_guard<SpinLock> guard (swapLock);
+        if (pendingIsFresh || (activeWrappers[0] == nullptr && activeWrappers[1] == nullptr))
+            return false;
+        restartPending = true;
+    }
+    newIrPending.store (true, std::memory_order_release);
+    return true;
+}
+
 void Convolver::process (juce::AudioBuffer<float>& buffer)
 {
     const int channels = buffer.getNumChannels();
     const int samples = buffer.getNumSamples();
-
-    inputCopy.setSize (channels, samples, false, false, true);
-    if (buffer.hasBeenCleared())
-        inputCopy.clear();
-    else
-        for (int c = 0; c < channels; ++c)
-            inputCopy.copyFrom (c, 0, buffer, c, 0, samples);
 
     if (newIrPending.exchange (false, std::memory_order_acquire))
     {
         bool fresh = false;
         {
             std::lock_guard<SpinLock> guard (swapLock);
-            fresh = pendingIsFresh;
+            fresh = pendingIsFresh || restartPending;
         }
 
         // A flag whose set an earlier swap already brought in needs no fade.
@@ -89,7 +100,11 @@ void Convolver::process (juce::AudioBuffer<float>& buffer)
         auto* wrapper = c < maximumChannels ? activeWrappers[(size_t)c].get() : nullptr;
 
         if (wrapper != nullptr)
-            wrapper->process (inputCopy.getReadPointer (c), buffer.getWritePointer (c), (size_t)samples);
+        {
+            // In place: the convolver keeps what it needs of its input before it writes its output.
+            float* samplesOfChannel = buffer.getWritePointer (c);
+            wrapper->process (samplesOfChannel, samplesOfChannel, (size_t)samples);
+        }
         else if (wetOnly)
             buffer.clear (c, 0, samples);
     }
@@ -107,8 +122,11 @@ void Convolver::swapPendingIn()
         return;
 
     fadingForSwap = false;
+    bool restart = false;
     {
         std::lock_guard<SpinLock> guard (swapLock);
+        restart = restartPending && !pendingIsFresh;
+        restartPending = false;
         if (pendingIsFresh)
         {
             // Every load empties the retired slots before it marks its set fresh, so nothing is destroyed
@@ -119,6 +137,12 @@ void Convolver::swapPendingIn()
             pendingIsFresh = false;
         }
     }
+
+    // The same set again, as a fresh one: it starts from silence. (Only this thread uses the active set.)
+    if (restart)
+        for (auto& wrapper : activeWrappers)
+            if (wrapper != nullptr)
+                wrapper->clearHistory();
 
     setEnabled (true);
 }

@@ -43,16 +43,30 @@ public:
         call returns. Calls from several threads are serialised. */
     void loadIr (const juce::AudioBuffer<float>& ir);
 
+    /** What loading the response in use again would do, without building it again: the stage fades out,
+        forgets what the set rang with while dry, and fades back in. Returns false, doing nothing, when no set
+        is in use or a load is waiting (the caller loads then). From a prepare, or the thread that loads. */
+    bool restartResponse();
+
     /** Makes the stage a wet-only send (see the class description). Audio thread, or before use. */
     void setWetOnly (bool shouldBeWetOnly) noexcept { wetOnly = shouldBeWetOnly; }
     bool isWetOnly() const noexcept { return wetOnly; }
 
-    /** Replaces how the convolvers' threads are started (for loads that follow). */
+    /** The thread that the tail jobs of the loads that follow run on: shared with the effect instance's other
+        convolvers. Without one, the first load makes one of its own. */
+    void setTailWorker (std::shared_ptr<TailWorker> worker);
+
+    /** Replaces how the tail thread is started: the loads that follow run on a new thread of their own,
+        started so. */
     void setThreadStarter (ConvWrapper::ThreadStarter* starter);
 
     static constexpr int maximumChannels = 2;
-    static constexpr std::size_t headBlockSize = 512;
+    /** The partition of the responses: 256-sample blocks on the audio thread for the first 4096 samples, then
+        2048-sample blocks to 32768 and 16384-sample blocks beyond, on the tail thread. Short head blocks keep
+        small host blocks cheap; the long blocks of the background stages keep the spectra to multiply few. */
+    static constexpr std::size_t headBlockSize = 256;
     static constexpr std::size_t tailBlockSize = 2048;
+    static constexpr std::size_t longTailBlockSize = 16384;
 
 protected:
     void prepare (const juce::dsp::ProcessSpec& spec) override;
@@ -65,16 +79,16 @@ private:
     /** Runs once the stage is fully dry after a fade-out for a swap (audio thread). */
     void swapPendingIn();
 
-    juce::AudioBuffer<float> inputCopy;
-    juce::AudioBuffer<float> irCopy; // the last response given to loadIr; guarded by loadLock
-    WrapperSet activeWrappers;       // audio thread; changed only by swapPendingIn under swapLock
-    WrapperSet pendingWrappers;      // swapLock
-    WrapperSet retiredWrappers;      // swapLock
+    WrapperSet activeWrappers;  // audio thread; changed only by swapPendingIn under swapLock
+    WrapperSet pendingWrappers; // swapLock
+    WrapperSet retiredWrappers; // swapLock
     SpinLock swapLock;
     bool pendingIsFresh = false; // swapLock: pendingWrappers has not been swapped in yet
     std::atomic<bool> newIrPending{false};
-    bool fadingForSwap = false; // audio thread
+    bool restartPending = false; // swapLock: the next swap clears the active set instead
+    bool fadingForSwap = false;  // audio thread
     bool wetOnly = false;
     std::mutex loadLock;                                 // serialises loadIr
     ConvWrapper::ThreadStarter* threadStarter = nullptr; // loadLock
+    std::shared_ptr<TailWorker> tailWorker;              // loadLock
 };

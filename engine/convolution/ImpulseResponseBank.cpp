@@ -7,8 +7,6 @@
 #include <cmath>
 #include <list>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -148,41 +146,6 @@ struct CachedBank
 
 constexpr size_t cachedRates = 3;
 
-/** Threads that shape entries, the calling thread included. */
-constexpr unsigned maximumWorkers = 4;
-
-/** Runs job (k) for k = count - 1 down to 0 (the longest entries first) on the calling thread and a few
-    helper threads; when no helper can be started the calling thread does all of it. */
-template <typename Job> void runLongestFirst (int count, Job&& job)
-{
-    std::atomic<int> next{count - 1};
-    auto work = [&next, &job]
-    {
-        for (int k = next.fetch_sub (1); k >= 0; k = next.fetch_sub (1))
-            job (k);
-    };
-
-    const unsigned hardware = std::max (1u, std::thread::hardware_concurrency());
-    const unsigned helpers = std::min (hardware, maximumWorkers) - 1;
-
-    std::vector<std::thread> threads;
-    threads.reserve (helpers);
-    for (unsigned i = 0; i < helpers; ++i)
-    {
-        try
-        {
-            threads.emplace_back (work);
-        }
-        catch (const std::system_error&)
-        {
-            break;
-        }
-    }
-
-    work();
-    for (auto& t : threads)
-        t.join();
-}
 } // namespace
 
 bool ImpulseResponseBank::isUsableRate (double sr) noexcept
@@ -212,55 +175,53 @@ int ImpulseResponseBank::getNumBanksBuilt() noexcept
     return banksBuilt.load();
 }
 
-ImpulseResponseBank::ImpulseResponseBank (double sr) : sampleRate (sr)
+ImpulseResponseBank::ImpulseResponseBank (double sr) : sampleRate (sr) {}
+
+void ImpulseResponseBank::synthesise (int k) const
 {
-    const int longest = numEntries - 1;
-    const int n9 = entryLength (longest, sr);
-
-    for (int k = 0; k < numEntries; ++k)
-        for (auto& channel : entries[(size_t)k].channels)
-            channel.assign ((size_t)entryLength (k, sr), 0.0f);
-
-    if (n9 <= 0)
+    auto& entry = entries[(size_t)k];
+    const int n = entryLength (k, sampleRate);
+    const int n9 = entryLength (numEntries - 1, sampleRate);
+    if (n <= 0)
         return;
 
     // The shared noise: the longest entry's length of hash noise per channel, halved, with a 20 ms fade-in
-    // that rises in a straight line in dB from silence.
-    juce::AudioBuffer<float> noise (2, n9);
-    NoiseSource source;
-    source.reset();
-    source.seed = 0;
-
-    const int fade = fadeInLength (sr);
+    // that rises in a straight line in dB from silence. An entry takes the first n samples of each channel:
+    // channel 0 from the start of the sequence, channel 1 from the longest entry's length on.
+    juce::AudioBuffer<float> noise (2, n);
+    const int fade = fadeInLength (sampleRate);
     for (int ch = 0; ch < 2; ++ch)
     {
+        NoiseSource source;
+        source.reset();
+        source.seed = 0;
+        source.counter += (std::uint32_t) (ch * n9);
+
         float* samples = noise.getWritePointer (ch);
-        for (int i = 0; i < n9; ++i)
+        for (int i = 0; i < n; ++i)
             samples[i] = source.next() * 0.5f;
 
-        for (int i = 0; i < std::min (fade, n9); ++i)
+        for (int i = 0; i < std::min (fade, n); ++i)
         {
             const float levelDb = fade > 1 ? (float)i / (float)(fade - 1) * 100.0f - 100.0f : -100.0f;
             samples[i] *= dbToGain (levelDb);
         }
     }
 
-    // The entries are independent of each other from here on.
-    const int n0 = entryLength (0, sr);
-    runLongestFirst (numEntries,
-                     [&] (int k)
-                     {
-                         auto& entry = entries[(size_t)k];
-                         const int n = (int)entry.channels[0].size();
-                         const float level = (float)n0 / (float)n * 0.5f;
-                         shapeEntry (entry.channels[0].data(), entry.channels[1].data(), n, noise, sr, level);
-                     });
+    for (auto& channel : entry.channels)
+        channel.assign ((size_t)n, 0.0f);
+    const int n0 = entryLength (0, sampleRate);
+    const float level = (float)n0 / (float)n * 0.5f;
+    shapeEntry (entry.channels[0].data(), entry.channels[1].data(), n, noise, sampleRate, level);
 }
 
 juce::AudioBuffer<float> ImpulseResponseBank::getEntry (int index) const
 {
-    if (index < 0 || index >= numEntries || entries[(size_t)index].channels[0].empty())
+    if (index < 0 || index >= numEntries || entryLength (index, sampleRate) <= 0)
         return {};
+
+    // Made on first use: a bank holds only the entries that have been asked for.
+    std::call_once (made[(size_t)index], [this, index] { synthesise (index); });
 
     // The buffer only refers to the samples; nothing here writes through it.
     auto& entry = const_cast<Entry&> (entries[(size_t)index]);

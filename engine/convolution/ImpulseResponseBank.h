@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 /** The ten stereo reverb responses of the flavour section for one sample rate, synthesised from hash noise:
@@ -12,8 +13,9 @@
     10 kHz down three octaves) and is scaled so that the longer tails do not build up more energy.
 
     A bank never changes once built, so it can be shared between modules and handed to other threads as a
-    std::shared_ptr<const ImpulseResponseBank>. Building one allocates and takes a few tens of milliseconds:
-    never on the audio thread. */
+    std::shared_ptr<const ImpulseResponseBank>. Each entry is synthesised the first time it is asked for
+   (once, whichever thread asks first), so a bank holds only the entries in use; that allocates and takes up
+   to a few tens of milliseconds: never on the audio thread. */
 class ImpulseResponseBank
 {
 public:
@@ -32,7 +34,8 @@ public:
     static std::shared_ptr<const ImpulseResponseBank> forSampleRate (double sampleRate);
 
     /** Entry index (0 to 9) as a two-channel buffer that refers to the bank's samples (valid while the bank
-        lives); an index outside that range, or an entry of an unusable rate, gives an empty buffer. */
+        lives), synthesised on the first call for it; an index outside that range, or an entry of an unusable
+        rate, gives an empty buffer. Safe to call from several threads at once. */
     juce::AudioBuffer<float> getEntry (int index) const;
 
     double getSampleRate() const noexcept { return sampleRate; }
@@ -55,6 +58,10 @@ private:
         std::vector<float> channels[2];
     };
 
+    /** Shapes entry k from the noise (once, under its flag). */
+    void synthesise (int k) const;
+
     double sampleRate;
-    std::array<Entry, numEntries> entries;
+    mutable std::array<Entry, numEntries> entries;
+    mutable std::array<std::once_flag, numEntries> made;
 };

@@ -6,9 +6,18 @@
 
 SmearConvolver::SmearConvolver()
 {
-    envelope.setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::peak);
-    envelope.setAttackTime (attackMs);
-    envelope.setReleaseTime (getReleaseMs());
+    updateEnvelopeCoefficients();
+}
+
+float SmearConvolver::envelopeCoefficient (float ms) const noexcept
+{
+    return ms < 1.0e-3f ? 0.0f : (float)std::exp (envelopeExpFactor / ms);
+}
+
+void SmearConvolver::updateEnvelopeCoefficients() noexcept
+{
+    envelopeAttack = envelopeCoefficient (attackMs);
+    envelopeRelease = envelopeCoefficient (getReleaseMs());
 }
 
 void SmearConvolver::setRelease (float percent)
@@ -16,8 +25,7 @@ void SmearConvolver::setRelease (float percent)
     if (!std::isfinite (percent))
         return;
     releasePercent = percent;
-    envelope.setAttackTime (attackMs);
-    envelope.setReleaseTime (getReleaseMs());
+    updateEnvelopeCoefficients();
 }
 
 void SmearConvolver::buildImpulseResponse (double sr)
@@ -44,15 +52,22 @@ void SmearConvolver::buildImpulseResponse (double sr)
 
 void SmearConvolver::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    buildImpulseResponse (spec.sampleRate);
+    // The burst depends on the rate alone: at the rate of the last prepare the convolver keeps what it built
+    // and starts it again as a load of the same burst would.
+    const bool sameBurst = responseRate == spec.sampleRate;
+    if (!sameBurst)
+        buildImpulseResponse (spec.sampleRate);
 
     convolver.prepare (spec.sampleRate, (int)spec.numChannels, (int)spec.maximumBlockSize);
-    convolver.loadIr (impulseResponse);
+    if (!sameBurst || !convolver.restartResponse())
+        convolver.loadIr (impulseResponse);
+    responseRate = spec.sampleRate;
 
-    envelope.prepare (spec);
-    envelope.setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::peak);
+    envelopeExpFactor = -2.0 * juce::MathConstants<double>::pi * 1000.0 / spec.sampleRate;
+    updateEnvelopeCoefficients();
+    envelopeState.assign (spec.numChannels, 0.0f);
 
-    inputCopy.setSize (std::max (2, (int)spec.numChannels), (int)spec.maximumBlockSize);
+    inputPeak.assign ((size_t)std::max (1, (int)spec.maximumBlockSize), 0.0f);
 }
 
 void SmearConvolver::process (juce::AudioBuffer<float>& buffer)
@@ -60,7 +75,6 @@ void SmearConvolver::process (juce::AudioBuffer<float>& buffer)
     const int channels = buffer.getNumChannels();
     const int samples = buffer.getNumSamples();
 
-    inputCopy.setSize (channels, samples, false, false, true);
     for (int c = 0; c < channels; ++c)
     {
         // A sample that is not finite would stay in the convolution for the burst's whole length: it is
@@ -69,21 +83,32 @@ void SmearConvolver::process (juce::AudioBuffer<float>& buffer)
         for (int j = 0; j < samples; ++j)
             if (!std::isfinite (data[j]))
                 data[j] = 0.0f;
-        inputCopy.copyFrom (c, 0, buffer, c, 0, samples);
+    }
+
+    // The envelope follows the loudest channel of the input, sample by sample.
+    float* peak = inputPeak.data();
+    for (int j = 0; j < samples; ++j)
+    {
+        float p = 0.0f;
+        for (int k = 0; k < channels; ++k)
+            p = std::max (p, std::abs (buffer.getReadPointer (k)[j]));
+        peak[j] = p;
     }
 
     convolver.process (buffer.getArrayOfWritePointers(), channels, samples);
 
-    // The envelope follows the loudest channel of the input, sample by sample.
-    for (int c = 0; c < channels; ++c)
+    const float attack = envelopeAttack, release = envelopeRelease;
+    const int followed = std::min (channels, (int)envelopeState.size());
+    for (int c = 0; c < followed; ++c)
     {
         float* out = buffer.getWritePointer (c);
+        float y = envelopeState[(size_t)c];
         for (int j = 0; j < samples; ++j)
         {
-            float p = 0.0f;
-            for (int k = 0; k < channels; ++k)
-                p = std::max (p, std::abs (inputCopy.getSample (k, j)));
-            out[j] *= envelope.processSample (c, p);
+            const float x = peak[j];
+            y = x + (x > y ? attack : release) * (y - x);
+            out[j] *= y;
         }
+        envelopeState[(size_t)c] = y;
     }
 }

@@ -5,6 +5,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <vector>
+
 /** Smears a signal in time: convolution with a half-second noise burst (starting at -6 dB and falling in a
     straight line in dB to silence), whose output is then shaped by the input's own peak envelope (5 ms
     attack, 50 to 250 ms release). The smear therefore rings while the input is present and dies away with
@@ -18,6 +20,9 @@ public:
 
     SmearConvolver();
     ~SmearConvolver() override = default;
+
+    /** The thread its convolution's tail jobs run on (see Convolver::setTailWorker). */
+    void setTailWorker (std::shared_ptr<TailWorker> worker) { convolver.setTailWorker (std::move (worker)); }
 
     /** Envelope release in percent: 0 gives 50 ms, 100 gives 250 ms. */
     void setRelease (float percent);
@@ -40,7 +45,15 @@ private:
 
     float releasePercent = 100.0f;
     juce::AudioBuffer<float> impulseResponse;
+    double responseRate = -1.0; // the rate impulseResponse was built for
     Convolver convolver;
-    juce::dsp::BallisticsFilter<float> envelope;
-    juce::AudioBuffer<float> inputCopy;
+    /** The envelope's one-pole coefficient for a time in ms (0 below a microsecond). */
+    float envelopeCoefficient (float ms) const noexcept;
+    void updateEnvelopeCoefficients() noexcept;
+
+    // The peak envelope: rising with the attack coefficient, falling with the release one.
+    double envelopeExpFactor = -0.142; // -2 pi x 1000 / the sample rate, once prepared
+    float envelopeAttack = 0.0f, envelopeRelease = 0.0f;
+    std::vector<float> envelopeState; // one per prepared channel
+    std::vector<float> inputPeak;     // the loudest channel's magnitude, sample by sample
 };

@@ -2,9 +2,10 @@
 
 namespace
 {
-void runFilter (HighOrderFilter& filter, juce::AudioBuffer<float>& band)
+void runInSeries (HighOrderFilter (&filters)[2], float* const* channels, int numChannels, int numSamples)
 {
-    filter.process (band.getArrayOfWritePointers(), band.getNumChannels(), band.getNumSamples());
+    HighOrderFilter* pair[] = {&filters[0], &filters[1]};
+    HighOrderFilter::processInSeries (pair, 2, channels, numChannels, numSamples);
 }
 } // namespace
 
@@ -47,36 +48,32 @@ void BandSplitter::prepare (const juce::dsp::ProcessSpec& spec)
         f.prepare (sr, channels, block);
     for (auto& f : lowPass)
         f.prepare (sr, channels, block);
+}
 
-    for (auto& band : bands)
+void BandSplitter::applyLowBand (float* const* channels, int numChannels, int numSamples)
+{
+    runInSeries (lowPass, channels, numChannels, numSamples);
+}
+
+void BandSplitter::applyHighBand (float* const* channels, int numChannels, int numSamples)
+{
+    runInSeries (highPass, channels, numChannels, numSamples);
+}
+
+void BandSplitter::copyHighBandHistoryFrom (const BandSplitter& other) noexcept
+{
+    for (int i = 0; i < 2; ++i)
     {
-        if (band.getNumChannels() != channels || band.getNumSamples() != block)
+        // The filters' own fades and those of their sections (the spare sections fade out after a prepare)
+        // are part of the history too.
+        highPass[i].copyMixStateFrom (other.highPass[i]);
+        for (int k = 0; k < HighOrderFilter::maxSections; ++k)
         {
-            band.setSize (channels, block);
-            band.clear();
+            auto& to = highPass[i].sections[k];
+            const auto& from = other.highPass[i].sections[k];
+            to.copyMixStateFrom (from);
+            std::copy (&from.xState[0][0], &from.xState[0][0] + 4, &to.xState[0][0]);
+            std::copy (&from.yState[0][0], &from.yState[0][0] + 4, &to.yState[0][0]);
         }
     }
-}
-
-void BandSplitter::split (const juce::AudioBuffer<float>& buffer)
-{
-    for (auto& band : bands)
-        band.makeCopyOf (buffer, true);
-
-    runFilter (lowPass[0], bands[0]);
-    runFilter (lowPass[1], bands[0]);
-    runFilter (highPass[0], bands[1]);
-    runFilter (highPass[1], bands[1]);
-    bands[1].applyGain (-1.0f);
-}
-
-void BandSplitter::recombine (juce::AudioBuffer<float>& buffer) const
-{
-    buffer.makeCopyOf (bands[0], true);
-    if (bands[1].hasBeenCleared())
-        return;
-    const int numChannels = std::min (buffer.getNumChannels(), bands[1].getNumChannels());
-    const int numSamples = std::min (buffer.getNumSamples(), bands[1].getNumSamples());
-    for (int ch = 0; ch < numChannels; ++ch)
-        buffer.addFrom (ch, 0, bands[1], ch, 0, numSamples);
 }

@@ -2,9 +2,12 @@
 
 #include "engine/dsp/HighOrderFilter.h"
 
-/** A two-way crossover built from first-order sections: each band runs through two first-order filters
-    (low-pass for band 0, high-pass for band 1) and band 1 is inverted, so that the two bands sum to an
-    all-pass version of the input. */
+/** A two-way crossover built from first-order sections: the low band runs through two first-order low-pass
+    filters and the high band through two first-order high-pass filters; the low band less the high band (the
+    high band inverted) is an all-pass version of the input.
+
+    Each band is computed in place on the caller's channels, so that a user computes only the bands it hears;
+    each pair of filters keeps its own history. */
 struct BandSplitter
 {
     BandSplitter();
@@ -12,19 +15,19 @@ struct BandSplitter
     /** Moves both crossovers; a filter is redesigned only when its frequency really changes. */
     void setCrossover (float hz);
 
-    /** Prepares the filters and sizes the band buffers for the processing spec, so that split never allocates. */
+    /** Prepares the filters for the processing spec. */
     void prepare (const juce::dsp::ProcessSpec& spec);
 
-    /** Band 0 becomes the low band of the buffer and band 1 its (inverted) high band. */
-    void split (const juce::AudioBuffer<float>& buffer);
+    /** The channels become their low band (the two low-pass filters in series). */
+    void applyLowBand (float* const* channels, int numChannels, int numSamples);
 
-    /** The buffer becomes band 0 plus band 1. */
-    void recombine (juce::AudioBuffer<float>& buffer) const;
+    /** The channels become their high band, not inverted (the two high-pass filters in series). */
+    void applyHighBand (float* const* channels, int numChannels, int numSamples);
 
-    juce::AudioBuffer<float>& getBand (int index) { return bands[index]; }
-    const juce::AudioBuffer<float>& getBand (int index) const { return bands[index]; }
+    /** Copies the history of the other splitter's high-pass pair into this one's (same design, prepared the
+        same way): the filter states and the fades. */
+    void copyHighBandHistoryFrom (const BandSplitter& other) noexcept;
 
-    juce::AudioBuffer<float> bands[2];
     HighOrderFilter lowPass[2];
     HighOrderFilter highPass[2];
 };

@@ -211,9 +211,146 @@ void BiquadFilter::filterChannel (float* samples, int numSamples, int channel) n
 
 void BiquadFilter::process (juce::AudioBuffer<float>& buffer)
 {
-    const int numChannels = std::min (2, buffer.getNumChannels());
-    for (int ch = 0; ch < numChannels; ++ch)
-        filterChannel (buffer.getWritePointer (ch), buffer.getNumSamples(), ch);
+    BiquadFilter* self = this;
+    filterInOnePass (&self, 1, buffer.getArrayOfWritePointers(), buffer.getNumChannels(),
+                     buffer.getNumSamples());
+}
+
+//==================================================================================================================
+namespace
+{
+using Pair = BiquadFilter::PairStepper::Pair;
+using FloatPair = float __attribute__ ((vector_size (8)));
+
+/** A section's output is stored as float: the next section reads the rounded value. */
+inline Pair toFloatAndBack (Pair v) noexcept
+{
+    return __builtin_convertvector(__builtin_convertvector(v, FloatPair), Pair);
+}
+
+template <int N, bool firstOrder>
+void runPairOf (BiquadFilter::PairStepper* s, float* left, float* right, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        Pair x{(double)left[i], (double)right[i]};
+        for (int k = 0; k < N; ++k)
+            x = toFloatAndBack (s[k].template step<firstOrder> (x));
+        left[i] = (float)x[0];
+        right[i] = (float)x[1];
+    }
+}
+
+/** N sections in series over both channels, sample by sample: each section computes exactly what its own
+    filterChannel computes, its output rounded to float before the next section reads it. Sections all of
+    first order (the crossovers) skip their zero terms. */
+template <int N>
+void runPair (BiquadFilter* const* sections, float* left, float* right, int numSamples) noexcept
+{
+    BiquadFilter::PairStepper s[N];
+    bool allFirstOrder = true;
+    for (int k = 0; k < N; ++k)
+    {
+        s[k].load (*sections[k]);
+        allFirstOrder = allFirstOrder && s[k].isFirstOrder();
+    }
+
+    if (allFirstOrder)
+        runPairOf<N, true> (s, left, right, numSamples);
+    else
+        runPairOf<N, false> (s, left, right, numSamples);
+
+    for (int k = 0; k < N; ++k)
+        s[k].store (*sections[k]);
+}
+} // namespace
+
+void BiquadFilter::filterInOnePass (BiquadFilter* const* sections, int numSections, float* const* channels,
+                                    int numChannels, int numSamples) noexcept
+{
+    if (numSections <= 0 || numSamples <= 0)
+        return;
+
+    if (numChannels != 2)
+    {
+        // Only the first two channels are filtered; one channel runs section after section.
+        for (int ch = 0; ch < std::min (2, numChannels); ++ch)
+            for (int k = 0; k < numSections; ++k)
+                sections[k]->filterChannel (channels[ch], numSamples, ch);
+        return;
+    }
+
+    for (int start = 0; start < numSections; start += maxSectionsPerPass)
+    {
+        auto* const* part = sections + start;
+        switch (std::min (maxSectionsPerPass, numSections - start))
+        {
+        case 1:
+            runPair<1> (part, channels[0], channels[1], numSamples);
+            break;
+        case 2:
+            runPair<2> (part, channels[0], channels[1], numSamples);
+            break;
+        case 3:
+            runPair<3> (part, channels[0], channels[1], numSamples);
+            break;
+        case 4:
+            runPair<4> (part, channels[0], channels[1], numSamples);
+            break;
+        case 5:
+            runPair<5> (part, channels[0], channels[1], numSamples);
+            break;
+        default:
+            runPair<6> (part, channels[0], channels[1], numSamples);
+            break;
+        }
+    }
+}
+
+quendrix::MixableEffectBase::BlockPath BiquadFilter::directPathFor (int numChannels,
+                                                                    int numSamples) const noexcept
+{
+    // Shapes the driver would adjust (slices, fewer channels) or skip go through the driver itself.
+    if (getPreparedBlockSize() <= 0 || numChannels <= 0 || numChannels > getPreparedChannels() ||
+        numSamples < 0 || numSamples > getPreparedBlockSize())
+        return BlockPath::blend;
+    return nextBlockPath();
+}
+
+void BiquadFilter::processInSeries (BiquadFilter* const* sections, int numSections, float* const* channels,
+                                    int numChannels, int numSamples)
+{
+    if (channels == nullptr)
+        return;
+
+    BiquadFilter* pass[maxSectionsPerPass];
+    int passLength = 0;
+    const auto flush = [&]
+    {
+        filterInOnePass (pass, passLength, channels, numChannels, numSamples);
+        passLength = 0;
+    };
+
+    for (int k = 0; k < numSections; ++k)
+    {
+        auto* section = sections[k];
+        switch (section->directPathFor (numChannels, numSamples))
+        {
+        case BlockPath::off:
+            // The off path of a section only passes the block (it has no bypass processing or hooks).
+            break;
+        case BlockPath::plain:
+            if (passLength == maxSectionsPerPass)
+                flush();
+            pass[passLength++] = section;
+            break;
+        case BlockPath::blend:
+            flush();
+            section->MixableEffectBase::process (channels, numChannels, numSamples);
+            break;
+        }
+    }
+    flush();
 }
 
 float BiquadFilter::processSample (float x, int channel)

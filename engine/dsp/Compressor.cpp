@@ -1,6 +1,9 @@
 #include "engine/dsp/Compressor.h"
 
+#include "engine/stage/FastMath.h"
+
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -155,40 +158,100 @@ void Compressor::process (juce::AudioBuffer<float>& buffer)
 
     float f = follower.state.empty() ? 0.0f : follower.state[0];
 
-    for (int i = 0; i < numSamples; ++i)
+    // In chunks: the key levels of a chunk four at a time, the follower sample by sample, then the gains four
+    // at a time.
+    constexpr int chunk = 64;
+    alignas (16) float peak[chunk], level[chunk], reduction[chunk];
+    const float infinity = std::numeric_limits<float>::infinity();
+
+    for (int start = 0; start < numSamples; start += chunk)
     {
-        float k = 0.0f;
-        if (i < keySamples)
+        const int n = std::min (chunk, numSamples - start);
+
+        // The largest finite key magnitude of every sample (0 past the key's end).
+        std::fill (peak, peak + n, 0.0f);
+        const int keyed = std::clamp (keySamples - start, 0, n);
+        for (int ch = 0; ch < keyChannels; ++ch)
         {
-            for (int ch = 0; ch < keyChannels; ++ch)
+            const float* k = keyData[ch] + start;
+            for (int i = 0; i < keyed; ++i)
             {
-                const float v = std::abs (keyData[ch][i]);
-                if (v > k && std::isfinite (v)) // a non-finite key sample counts as silence
-                    k = v;
+                const float v = std::abs (k[i]);
+                peak[i] =
+                    v > peak[i] && v < infinity ? v : peak[i]; // a non-finite key sample counts as silence
             }
         }
 
-        // A quiet key with the follower at rest asks for nothing and changes nothing.
-        if (f == 0.0f && k < quietKeyLimit)
+        // Its level in dB, limited below to silence (20 log10 of 1e-5 is -100).
+        std::copy (peak, peak + n, level);
+        fastmath::transform (level, n,
+                             [] (auto k)
+                             {
+                                 const auto silence = decltype (k){} + silenceDb;
+                                 const auto dB = fastmath::log2 (k) * 6.0205999f; // 20 log10(2)
+                                 return k > 1.0e-5f ? (dB > silenceDb ? dB : silence) : silence;
+                             });
+
+        // What the gain computer asks for at each level, four at a time (the operations of wantedReduction).
+        alignas (16) float wanted[chunk];
+        std::copy (level, level + n, wanted);
+        const bool softKnee = knee > 0.0f;
+        fastmath::transform (wanted, n,
+                             [this, softKnee] (auto levelDb)
+                             {
+                                 using T = decltype (levelDb);
+                                 const T hard = (threshold - levelDb) * slope;
+                                 T e = hard;
+                                 if (softKnee)
+                                 {
+                                     const T soft = ((levelDb - lowerKnee) / knee * 0.5f * slope) *
+                                                    (lowerKnee - levelDb);
+                                     e = lowerKnee <= levelDb && levelDb <= upperKnee ? soft : hard;
+                                 }
+                                 const T asked = -e;
+                                 return asked < 0.0f ? T{} : asked; // std::max (-e, 0)
+                             });
+
+        for (int i = 0; i < n; ++i)
+        {
+            // A quiet key with the follower at rest asks for nothing and changes nothing.
+            if (f == 0.0f && peak[i] < quietKeyLimit)
+            {
+                reduction[i] = 0.0f;
+                continue;
+            }
+
+            const float r = wanted[i];
+            if (r > f)
+                f = std::min (f + follower.attackStep, r);
+            else
+                f = std::max (f - follower.releaseStep, r);
+            reduction[i] = f;
+        }
+
+        if (out == nullptr)
             continue;
 
-        const float level = k > 0.0f ? std::max (silenceDb, 20.0f * std::log10 (k)) : silenceDb;
-        const float r = wantedReduction (level);
-
-        if (r > f)
-            f = std::min (f + follower.attackStep, r);
-        else
-            f = std::max (f - follower.releaseStep, r);
-
-        if (f == 0.0f || out == nullptr)
-            continue;
-
-        const float g = -f > silenceDb ? std::pow (10.0f, f * -0.05f) : 0.0f;
-        if (g == 1.0f)
-            continue;
-
+        // The gain 10^(-f / 20), 1 without reduction and 0 from 100 dB on (where the sample becomes 0).
+        fastmath::transform (reduction, n,
+                             [] (auto r)
+                             {
+                                 const auto g = fastmath::exp2 (r * -0.05f * 3.32192809f); // log2(10)
+                                 return r < 100.0f ? g : decltype (r){};
+                             });
         for (int ch = 0; ch < numChannels; ++ch)
-            out[ch][i] = g == 0.0f ? 0.0f : out[ch][i] * g;
+        {
+            float* x = out[ch] + start;
+            int i = 0;
+            for (; i + 4 <= n; i += 4)
+            {
+                const auto g = fastmath::load4 (reduction + i);
+                const auto v = fastmath::load4 (x + i);
+                fastmath::store4 (x + i, g == 0.0f ? fastmath::Float4{} : v * g);
+            }
+            for (; i < n; ++i)
+                x[i] = reduction[i] == 0.0f ? 0.0f : x[i] * reduction[i];
+        }
     }
 
     if (!follower.state.empty())

@@ -32,8 +32,40 @@ struct EnvelopeFollower
     {
         if (channel < 0 || (size_t)channel >= state.size())
             return x;
-        float& s = state[(size_t)channel];
-        const float coeff = x > s ? attackCoeff : releaseCoeff;
+        return step (x, state[(size_t)channel], attackCoeff, releaseCoeff);
+    }
+
+    /** One channel's follower in local copies, for a run of samples: process gives what the follower's own
+        process gives; store puts the state back. (Stores to the samples may alias the follower's members,
+        which keeps a member state out of registers.) */
+    struct Channel
+    {
+        float s = 0.0f, attack = 1.0f, release = 1.0f;
+        bool hasState = false;
+
+        float process (float x) noexcept { return hasState ? step (x, s, attack, release) : x; }
+    };
+
+    Channel channel (int index) const noexcept
+    {
+        Channel c;
+        c.hasState = index >= 0 && (size_t)index < state.size();
+        c.s = c.hasState ? state[(size_t)index] : 0.0f;
+        c.attack = attackCoeff;
+        c.release = releaseCoeff;
+        return c;
+    }
+
+    void store (const Channel& c, int index) noexcept
+    {
+        if (c.hasState)
+            state[(size_t)index] = c.s;
+    }
+
+private:
+    static float step (float x, float& s, float attack, float release) noexcept
+    {
+        const float coeff = x > s ? attack : release;
         // A coefficient of 1 lands exactly on the target (the general form may round just short of it).
         s = coeff >= 1.0f ? x : s + (x - s) * coeff;
         return s;

@@ -57,8 +57,53 @@ void HighOrderFilter::prepare (const juce::dsp::ProcessSpec& spec)
 
 void HighOrderFilter::process (juce::AudioBuffer<float>& buffer)
 {
-    for (auto& section : sections)
-        section.process (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples());
+    BiquadFilter* cascade[maxSections];
+    for (int k = 0; k < maxSections; ++k)
+        cascade[k] = &sections[k];
+    BiquadFilter::processInSeries (cascade, maxSections, buffer.getArrayOfWritePointers(),
+                                   buffer.getNumChannels(), buffer.getNumSamples());
+}
+
+void HighOrderFilter::processInSeries (HighOrderFilter* const* filters, int numFilters,
+                                       float* const* channels, int numChannels, int numSamples)
+{
+    if (channels == nullptr)
+        return;
+
+    // The sections of consecutive filters that run fully wet, in order.
+    constexpr int most = 4 * maxSections;
+    BiquadFilter* cascade[most];
+    int length = 0;
+    const auto flush = [&]
+    {
+        BiquadFilter::processInSeries (cascade, length, channels, numChannels, numSamples);
+        length = 0;
+    };
+
+    for (int f = 0; f < numFilters; ++f)
+    {
+        auto& filter = *filters[f];
+        const bool shapeAsPrepared = filter.getPreparedBlockSize() > 0 && numChannels > 0 &&
+                                     numChannels <= filter.getPreparedChannels() && numSamples >= 0 &&
+                                     numSamples <= filter.getPreparedBlockSize();
+        const auto path = shapeAsPrepared ? filter.nextBlockPath() : BlockPath::blend;
+
+        if (path == BlockPath::off)
+            continue; // a filter's off path only passes the block
+
+        if (path == BlockPath::plain)
+        {
+            if (length + maxSections > most)
+                flush();
+            for (auto& section : filter.sections)
+                cascade[length++] = &section;
+            continue;
+        }
+
+        flush();
+        filter.MixableEffectBase::process (channels, numChannels, numSamples);
+    }
+    flush();
 }
 
 float HighOrderFilter::processSample (float x, int channel)

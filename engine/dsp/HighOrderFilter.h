@@ -27,6 +27,12 @@ public:
     /** The number of sections that the current order uses. */
     int getNumActiveSections() const noexcept;
 
+    /** Runs the block drivers of the filters in order on the channels. The sections of filters that run fully
+        wet are computed together in one pass (see BiquadFilter::processInSeries); a filter that is off is
+        skipped and one that is fading runs through its own driver. */
+    static void processInSeries (HighOrderFilter* const* filters, int numFilters, float* const* channels,
+                                 int numChannels, int numSamples);
+
     int type = 1; // 0 low-pass, 1 high-pass
     double frequency = 1000.0;
     double q = 0.7071;

@@ -12,8 +12,9 @@ void StereoSpreader::setAmount (float percent)
 void StereoSpreader::prepare (const juce::dsp::ProcessSpec& spec)
 {
     lineChannels = (int)spec.numChannels;
-    delayLine.prepare (spec);
-    delayLine.setMaximumDelayInSamples ((int)std::ceil (spec.sampleRate * 0.05));
+    delayLines.resize ((size_t)lineChannels);
+    for (auto& line : delayLines)
+        line.setMaximumDelayInSamples ((int)std::ceil (spec.sampleRate * 0.05));
     amountSmoother.prepare (spec);
 }
 
@@ -24,18 +25,42 @@ void StereoSpreader::process (juce::AudioBuffer<float>& buffer)
     const auto delaySamples = (float)(sampleRate * 0.001 * (double)delayMs);
 
     for (int c = 0; c < channels; ++c)
-    {
-        float* data = buffer.getWritePointer (c);
-        const float sign = c == 0 ? 1.0f : -1.0f;
+        delayLines[(size_t)c].setDelay (delaySamples);
 
+    // One sample of a channel: the right channel takes the delayed copy inverted.
+    const float target = amountTarget;
+    const auto spread =
+        [target] (LinearDelayLine& line, EnvelopeFollower::Channel& smoother, float& sample, float sign)
+    {
+        const float x = sample;
+        line.pushSample (x);
+        const float d = line.popSample();
+        const float s = smoother.process (target);
+        sample = (1.0f - s) * x + sign * s * d;
+    };
+
+    // Both channels of a stereo block in one pass, so that their smoothers' recursions overlap.
+    if (channels == 2)
+    {
+        float* left = buffer.getWritePointer (0);
+        float* right = buffer.getWritePointer (1);
+        auto s0 = amountSmoother.channel (0), s1 = amountSmoother.channel (1);
         for (int i = 0; i < samples; ++i)
         {
-            const float x = data[i];
-            delayLine.pushSample (c, x);
-            delayLine.setDelay (delaySamples);
-            const float d = delayLine.popSample (c);
-            const float s = amountSmoother.process (amountTarget, c);
-            data[i] = (1.0f - s) * x + sign * s * d;
+            spread (delayLines[0], s0, left[i], 1.0f);
+            spread (delayLines[1], s1, right[i], -1.0f);
         }
+        amountSmoother.store (s0, 0);
+        amountSmoother.store (s1, 1);
+        return;
+    }
+
+    for (int c = 0; c < channels; ++c)
+    {
+        float* data = buffer.getWritePointer (c);
+        auto smoother = amountSmoother.channel (c);
+        for (int i = 0; i < samples; ++i)
+            spread (delayLines[(size_t)c], smoother, data[i], c == 0 ? 1.0f : -1.0f);
+        amountSmoother.store (smoother, c);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/dsp/Compressor.h"
+#include "engine/dsp/DelayLines.h"
 #include "engine/stage/MixableEffectBase.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -29,7 +30,7 @@ protected:
     void process (juce::AudioBuffer<float>& buffer) override;
 
 private:
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> delayLine;
+    std::vector<LinearDelayLine> delayLines; // one per prepared channel
     float delayMs = 7.5f;
     float amountTarget = 100.0f;
     EnvelopeFollower amountSmoother;

@@ -20,6 +20,14 @@ constexpr RepeatPattern repeatPatterns[SyncedDelay::numPatterns] = {
     {10, 8, SyncedDelay::crossFeed},
 };
 
+using Float4 = float __attribute__ ((vector_size (16)));
+
+/** SyncedDelay::saturate in every lane. */
+inline Float4 saturateBoth (Float4 v) noexcept
+{
+    return v / (1.0f + 4.0f * v * v);
+}
+
 float finiteOrSilence (float x) noexcept
 {
     return std::isfinite (x) ? x : 0.0f;
@@ -190,21 +198,13 @@ void SyncedDelay::prepare (const juce::dsp::ProcessSpec& spec)
 {
     const double sr = spec.sampleRate;
 
-    // Only channel 0 of each line is used.
-    const juce::dsp::ProcessSpec lineSpec{sr, spec.maximumBlockSize, 1};
-
     const int fourSeconds = std::isfinite (sr) && sr > 0.0 ? (int)std::floor (sr * 4.0) : 0;
     for (int line = 0; line < 2; ++line)
     {
+        // Sizing writes every slot, so the memory is really there: a freshly allocated line is only reserved,
+        // and its first touch on the audio thread (the first pass, or a clear when the stage goes dry) would
+        // take page faults there.
         lines[line].setMaximumDelayInSamples (std::max (fourSeconds, lineLengthFor (line, sr)));
-        lines[line].prepare (lineSpec);
-
-        // Write every slot once so the memory is really there: a freshly allocated line is only reserved, and
-        // its first touch on the audio thread (the first pass, or a clear when the stage goes dry) would take
-        // page faults there.
-        for (int i = 0, n = lines[line].getMaximumDelayInSamples() + 2; i < n; ++i)
-            lines[line].pushSample (0, 0.0f);
-        lines[line].reset();
     }
 
     // The right line's input runs through channel 1 of the filter also for a one-channel block.
@@ -219,6 +219,24 @@ void SyncedDelay::prepare (const juce::dsp::ProcessSpec& spec)
     }
 
     writeGain.reset (fourSeconds > 0 ? (int)std::floor (sr * 0.02) : 0);
+}
+
+bool SyncedDelay::feedbackFilterIsSteady() const noexcept
+{
+    // The per-sample driver then passes every sample through section 0's recursion alone, on both channels.
+    const auto& f = feedbackFilter;
+    if (f.getPreparedChannels() < 2 || f.getNumActiveSections() != 1)
+        return false;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        if (f.getMixLevelDb (ch) != 0.0f || f.isMixRampRunning (ch) ||
+            f.sections[0].getMixLevelDb (ch) != 0.0f || f.sections[0].isMixRampRunning (ch))
+            return false;
+        for (int k = 1; k < HighOrderFilter::maxSections; ++k)
+            if (f.sections[k].getMixLevelDb (ch) != silenceDb || f.sections[k].isMixRampRunning (ch))
+                return false;
+    }
+    return true;
 }
 
 void SyncedDelay::process (juce::AudioBuffer<float>& buffer)
@@ -236,6 +254,12 @@ void SyncedDelay::process (juce::AudioBuffer<float>& buffer)
     const float maxDelay[2] = {(float)lines[0].getMaximumDelayInSamples(),
                                (float)lines[1].getMaximumDelayInSamples()};
 
+    // While the feedback filter is steady (it stays so within a block), its one section runs here on both
+    // lines at once; otherwise every sample goes through its per-sample driver.
+    const bool steadyFilter = feedbackFilterIsSteady();
+    BiquadFilter::PairStepper filterStep (feedbackFilter.sections[0]);
+    const bool firstOrderFilter = filterStep.isFirstOrder();
+
     for (int i = 0; i < numSamples; ++i)
     {
         // A non-finite input would stay in the feedback loop for good; it is taken as silence.
@@ -251,8 +275,8 @@ void SyncedDelay::process (juce::AudioBuffer<float>& buffer)
             delaySamples[line] = std::clamp (s * samplesPerMs, 1.0f, maxDelay[line]);
         }
 
-        const float yL = lines[0].popSample (0, delaySamples[0]);
-        const float yR = lines[1].popSample (0, delaySamples[1]);
+        const float yL = lines[0].popSample (delaySamples[0]);
+        const float yR = lines[1].popSample (delaySamples[1]);
 
         const float g = feedback.getNextValue();
 
@@ -279,16 +303,29 @@ void SyncedDelay::process (juce::AudioBuffer<float>& buffer)
 
         if (feeds)
         {
-            const float fL = feedbackFilter.processMixedSample (inL, 0);
-            const float fR = feedbackFilter.processMixedSample (inR, 1);
-            lines[0].pushSample (0, saturate (fL) * h);
-            lines[1].pushSample (0, saturate (fR) * h);
+            float fL = inL, fR = inR;
+            if (steadyFilter)
+            {
+                if (firstOrderFilter)
+                    filterStep.step<true> (fL, fR);
+                else
+                    filterStep.step (fL, fR);
+            }
+            else
+            {
+                fL = feedbackFilter.processMixedSample (inL, 0);
+                fR = feedbackFilter.processMixedSample (inR, 1);
+            }
+            // Both saturators at once (the same operations in each lane).
+            const Float4 fed = saturateBoth (Float4{fL, fR, 0.0f, 0.0f}) * h;
+            lines[0].pushSample (fed[0]);
+            lines[1].pushSample (fed[1]);
         }
         else
         {
             // Nothing enters the lines, but they keep moving so that their delay stays what it is.
-            lines[0].pushSample (0, 0.0f);
-            lines[1].pushSample (0, 0.0f);
+            lines[0].pushSample (0.0f);
+            lines[1].pushSample (0.0f);
         }
 
         if (writeGain.getTargetValue() == 0.0f && !writeGain.isSmoothing())
@@ -307,6 +344,9 @@ void SyncedDelay::process (juce::AudioBuffer<float>& buffer)
             left[i] = yR;
         }
     }
+
+    if (steadyFilter)
+        filterStep.store (feedbackFilter.sections[0]);
 
     // Only two channels have echoes.
     for (int ch = 2; ch < numChannels; ++ch)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/dsp/Compressor.h"
+#include "engine/dsp/DelayLines.h"
 #include "engine/dsp/HighOrderFilter.h"
 #include "engine/stage/MixableEffectBase.h"
 
@@ -88,12 +89,15 @@ protected:
     void processBypassed (juce::AudioBuffer<float>& buffer) override;
 
 private:
-    using Line = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Thiran>;
+    using Line = ThiranDelayLine;
 
     void updateNoteTimes();
     /** The line length that a line's note time needs at a sample rate, within the limit. */
     int lineLengthFor (int line, double sr) const noexcept;
     void clearLines();
+    /** True while the feedback filter only filters (no fade running, its spare sections silent), so that its
+        first section can be run directly. */
+    bool feedbackFilterIsSteady() const noexcept;
 
     Line lines[2];
     HighOrderFilter feedbackFilter;

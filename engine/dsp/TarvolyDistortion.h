@@ -7,7 +7,13 @@
     through a tanh clipper normalised to unity at full scale, keeps the band below the drive-type crossover,
     shapes it once more through a gentler curve and applies a make-up gain that falls as the drive rises.
     The dry path runs through matching crossovers that split and sum again, so that dry and wet carry the
-    same crossover phase. The stage's mix blends the two. */
+    same crossover phase. The stage's mix blends the two.
+
+    Only the bands that are heard are computed: the wet path needs the high band of its input split and the
+    low band of its output split. While the stage blends (the wet and the dry path run on every block since
+    the last prepare), the dry input split's high band is the wet one's (the same filters on the same input
+    with the same history) and is computed once for both. The curves run in single precision (fastmath::tanh,
+    within 4.2e-7 of the exact tanh). */
 class TarvolyDistortion : public quendrix::MixableEffectBase
 {
 public:
@@ -34,6 +40,7 @@ protected:
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     void process (juce::AudioBuffer<float>& buffer) override;
     void processBypassed (juce::AudioBuffer<float>& buffer) override;
+    void preProcess (juce::AudioBuffer<float>& buffer) override;
 
 private:
     float driveMinDb = 0.0f;
@@ -46,4 +53,9 @@ private:
     BandSplitter dryInputSplitter;
     BandSplitter dryOutputSplitter;
     quendrix::GainStage makeupGain;
+
+    juce::AudioBuffer<float> inputHighBand; // the input split's high band, for the dry path while shared
+    juce::AudioBuffer<float> dryHighBand;   // scratch of the dry path
+    BlockPath blockPath = BlockPath::plain; // the path of the block being processed
+    bool inputHighBandShared = true;        // the dry input split's high band is the wet one's
 };

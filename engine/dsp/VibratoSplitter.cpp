@@ -47,9 +47,9 @@ void VibratoSplitter::prepare (const juce::dsp::ProcessSpec& spec)
 {
     lineChannels = std::clamp ((int)spec.numChannels, 1, 2);
 
-    delayLine.prepare ({spec.sampleRate, spec.maximumBlockSize, (juce::uint32)lineChannels});
     const double longest = std::ceil (spec.sampleRate * 0.001 * 7.0);
-    delayLine.setMaximumDelayInSamples (std::isfinite (longest) && longest > 0.0 ? (int)longest : 0);
+    for (auto& line : delayLines)
+        line.setMaximumDelayInSamples (std::isfinite (longest) && longest > 0.0 ? (int)longest : 0);
 
     maxDelaySamples = std::max (0.0f, (float)(spec.sampleRate * maxDelaySeconds));
     phase[0] = juce::MathConstants<float>::halfPi;
@@ -64,28 +64,58 @@ void VibratoSplitter::process (juce::AudioBuffer<float>& buffer)
     const int numChannels = std::min (buffer.getNumChannels(), lineChannels);
     const int numSamples = buffer.getNumSamples();
     const float sweep = maxDelaySamples * depth;
-    const auto longest = (float)delayLine.getMaximumDelayInSamples();
+    const auto longest = (float)delayLines[0].getMaximumDelayInSamples();
 
-    for (int ch = 0; ch < numChannels; ++ch)
+    if (numChannels <= 0)
+        return;
+
+    // In chunks: the sweep's taps first (their sines and divisions do not wait on the lines), then the
+    // samples through the lines, both channels in one pass so that their interpolators' recursions overlap.
+    constexpr int chunk = 64;
+    ThiranDelayLine::Tap taps[2][chunk];
+    float* samples[2] = {buffer.getWritePointer (0), numChannels > 1 ? buffer.getWritePointer (1) : nullptr};
+
+    for (int start = 0; start < numSamples; start += chunk)
     {
-        float* samples = buffer.getWritePointer (ch);
-        float p = phase[ch];
-        const float increment = phaseIncrement[ch];
-
-        for (int i = 0; i < numSamples; ++i)
+        const int n = std::min (chunk, numSamples - start);
+        for (int ch = 0; ch < numChannels; ++ch)
         {
-            // A non-finite sample would stay in the interpolator's state; it is taken as silence.
-            const float x = std::isfinite (samples[i]) ? samples[i] : 0.0f;
-            delayLine.pushSample (ch, x);
+            auto& line = delayLines[ch];
+            float p = phase[ch];
+            const float increment = phaseIncrement[ch];
+            float delays[chunk];
+            for (int i = 0; i < n; ++i)
+            {
+                const float d = (std::sin (p) * 0.5f + 0.5f) * sweep;
+                delays[i] = std::clamp (d, 0.0f, longest);
 
-            const float d = (std::sin (p) * 0.5f + 0.5f) * sweep;
-            samples[i] = delayLine.popSample (ch, std::clamp (d, 0.0f, longest));
-
-            p += increment;
-            if (p > fullCycle)
-                p -= fullCycle;
+                p += increment;
+                if (p > fullCycle)
+                    p -= fullCycle;
+            }
+            phase[ch] = p;
+            line.tapsFor (delays, taps[ch], n);
         }
 
-        phase[ch] = p;
+        // A non-finite sample would stay in the interpolator's state; it is taken as silence.
+        float* left = samples[0] + start;
+        if (numChannels == 1)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                delayLines[0].pushSample (std::isfinite (left[i]) ? left[i] : 0.0f);
+                left[i] = delayLines[0].popSample (taps[0][i]);
+            }
+            continue;
+        }
+
+        float* right = samples[1] + start;
+        for (int i = 0; i < n; ++i)
+        {
+            delayLines[0].pushSample (std::isfinite (left[i]) ? left[i] : 0.0f);
+            delayLines[1].pushSample (std::isfinite (right[i]) ? right[i] : 0.0f);
+            left[i] = delayLines[0].popSample (taps[0][i]);
+            right[i] = delayLines[1].popSample (taps[1][i]);
+        }
     }
 }

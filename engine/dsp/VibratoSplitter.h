@@ -1,8 +1,7 @@
 #pragma once
 
+#include "engine/dsp/DelayLines.h"
 #include "engine/stage/MixableEffectBase.h"
-
-#include <juce_dsp/juce_dsp.h>
 
 /** A slow modulated delay for up to two channels: each channel's delay sweeps between 0 and 7 ms (times the
     depth) along a sine, the left channel a quarter cycle ahead of the right, so the pitch wobble of the two
@@ -40,7 +39,7 @@ private:
     float maxDelaySamples = 480.0f;
     float rateHz = 1.0f;
     float depth = 1.0f;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Thiran> delayLine;
+    ThiranDelayLine delayLines[2];
     float phase[2]{juce::MathConstants<float>::halfPi, 0.0f};
     float phaseIncrement[2]{};
     int lineChannels = 0;

@@ -147,8 +147,9 @@ void ControlModule::preProcess (juce::AudioBuffer<float>& buffer)
 
 void ControlModule::process (juce::AudioBuffer<float>& buffer)
 {
-    runStage (loCut, buffer);
-    runStage (hiCut, buffer);
+    HighOrderFilter* cuts[] = {&loCut, &hiCut};
+    HighOrderFilter::processInSeries (cuts, 2, buffer.getArrayOfWritePointers(), buffer.getNumChannels(),
+                                      buffer.getNumSamples());
     runStage (distortion, buffer);
 
     // The key: a 400 Hz high-passed copy of the distorted signal.

@@ -89,17 +89,37 @@ private:
     playback (starting a timer locks, and the first one allocates and starts JUCE's timer thread): the module
     starts it from its construction, its prepares and the loads it makes at once (on the message thread, or
     offline), whichever first finds a message manager. */
-class FlavourModule::PostedLoad : public juce::Timer
+class FlavourModule::PostedLoad : public juce::Timer,
+                                  private TailWorker::Client,
+                                  public std::enable_shared_from_this<PostedLoad>
 {
 public:
     static constexpr int pollIntervalMs = 20;
 
     explicit PostedLoad (std::weak_ptr<LoadLink> linkToModule) : link (std::move (linkToModule))
     {
+        countedInTotals = false;
         startPolling();
     }
 
-    ~PostedLoad() override { stopTimer(); }
+    ~PostedLoad() override
+    {
+        stopTimer();
+        if (worker != nullptr)
+            worker->detach (*this);
+    }
+
+    /** From now on a request wakes the worker, which asks the message thread to look; the timer stops. Off
+       the audio thread, before processing. */
+    void useWorker (std::shared_ptr<TailWorker> w)
+    {
+        if (w == nullptr || w->getWorkerKind() == TailWorker::WorkerKind::none || worker != nullptr ||
+            !w->attach (*this))
+            return;
+        worker = std::move (w);
+        polling = true; // the timer is not wanted any more
+        stopTimer();
+    }
 
     /** Starts the timer once a message manager exists (never from the audio thread in real-time playback). */
     void startPolling()
@@ -124,6 +144,8 @@ public:
         }
 
         waiting.store (true);
+        if (worker != nullptr)
+            worker->request (*this);
     }
 
     /** Empties the slot (a prepare or the module's destructor; never the audio thread). */
@@ -145,6 +167,18 @@ public:
     }
 
 private:
+    /** On the worker thread: asks the message thread to look (posting allocates and locks, which the audio
+        thread must not). The look holds the poster only weakly. */
+    void runJob() override
+    {
+        juce::MessageManager::callAsync (
+            [weak = weak_from_this()]
+            {
+                if (auto self = weak.lock())
+                    self->timerCallback();
+            });
+    }
+
     void takeRequest()
     {
         if (!waiting.exchange (false))
@@ -173,6 +207,7 @@ private:
     };
 
     std::weak_ptr<LoadLink> link;
+    std::shared_ptr<TailWorker> worker; // set before processing, then only read
     SpinLock slotLock;
     Request slot;
     std::atomic<bool> waiting{false};
@@ -223,7 +258,7 @@ FlavourModule::FlavourModule()
     ducker.setRelease (360.0f);
 
     loadLink = std::make_shared<LoadLink> (*this);
-    postedLoad = std::make_unique<PostedLoad> (loadLink);
+    postedLoad = std::make_shared<PostedLoad> (loadLink);
 }
 
 FlavourModule::~FlavourModule()
@@ -257,6 +292,12 @@ void FlavourModule::setEnabled (bool on)
 
     MixableEffectBase::setEnabled (on);
     inputGain.setEnabled (on);
+}
+
+void FlavourModule::setTailWorker (std::shared_ptr<TailWorker> worker)
+{
+    postedLoad->useWorker (worker);
+    convolver.setTailWorker (std::move (worker));
 }
 
 void FlavourModule::setPower (bool on)
@@ -440,9 +481,9 @@ void FlavourModule::process (juce::AudioBuffer<float>& buffer)
     runStage (ducker, delayBuffer);
     ducker.setSideChain (nullptr);
 
-    runStage (tiltLow, delayBuffer);
-    runStage (tiltHigh, delayBuffer);
-    runStage (highPass, delayBuffer);
+    BiquadFilter* shaping[] = {&tiltLow, &tiltHigh, &highPass};
+    BiquadFilter::processInSeries (shaping, 3, delayBuffer.getArrayOfWritePointers(),
+                                   delayBuffer.getNumChannels(), delayBuffer.getNumSamples());
 
     for (int c = 0; c < channels; ++c)
         buffer.addFrom (c, 0, delayBuffer, c, 0, samples);

@@ -35,7 +35,8 @@
     every 20 ms, so the audio thread neither allocates nor takes the message queue's lock for it.
     Those looks start once a message manager exists, from the first of the module's construction, a prepare
     or a load made at once that finds one (a module built before the message manager delivers from its next
-    prepare on).
+    prepare on). A module given a running tail worker looks only when told: posting also wakes the worker,
+    which asks the message thread to look.
 
     Setters, prepare and process run on the audio thread (prepare on the host's preparing thread). */
 class FlavourModule : public quendrix::MixableEffectBase, public MeterSource
@@ -74,6 +75,10 @@ public:
     void setDuck (float percent);
     /** The flavour power switch: stores the flag, then setEnabled (on). */
     void setPower (bool on);
+    /** The thread the reverb's tail jobs run on (before the first prepare). When it is running, a tail change
+        posted from the audio thread wakes it, and it hands the change to the message thread, instead of the
+        message thread looking for changes every 20 ms. */
+    void setTailWorker (std::shared_ptr<TailWorker> worker);
     /** Passes the host's position to the delay for its tempo. */
     void setPlayHeadPosition (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position);
 
@@ -133,7 +138,6 @@ private:
 
     juce::AudioBuffer<float> reverbBuffer;
     juce::AudioBuffer<float> delayBuffer;
-    juce::dsp::ConvolutionMessageQueue loaderQueue;
     quendrix::GainStage inputGain;
     quendrix::GainStage reverbGain;
     Convolver convolver;
@@ -149,7 +153,7 @@ private:
     bool powerOn = false;
 
     std::shared_ptr<LoadLink> loadLink;
-    std::unique_ptr<PostedLoad> postedLoad;
+    std::shared_ptr<PostedLoad> postedLoad;
     std::atomic<std::uint64_t> loadCounter{0};
     std::atomic<int> loadedIr{-1};
     std::atomic<int> loadedIrLength{0};

@@ -41,6 +41,8 @@ public:
     void setWidth (float percent);
     /** The thicken power switch: stores the flag, then setEnabled (on). */
     void setPower (bool on);
+    /** The thread the smear stage's tail jobs run on (before the first prepare). */
+    void setTailWorker (std::shared_ptr<TailWorker> worker) { smear.setTailWorker (std::move (worker)); }
 
     bool getPower() const noexcept { return powerOn; }
     float getToneFrequency() const noexcept { return (float)toneFilter.frequency; }

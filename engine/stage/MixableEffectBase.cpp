@@ -1,5 +1,7 @@
 #include "engine/stage/MixableEffectBase.h"
 
+#include "engine/stage/FastMath.h"
+
 #include <cmath>
 #include <limits>
 
@@ -44,9 +46,8 @@ void MixableEffectBase::prepare (double newSampleRate, int numChannels, int maxi
     // A rate that is not a usable number (NaN, infinite, 0 or below) gives ramps without steps instead of
     // converting a NaN or an out-of-range length to int.
     const double rampSamples = std::floor (newSampleRate * rampTimeSeconds);
-    const int rampLength = rampSamples >= 1.0 && rampSamples < (double)std::numeric_limits<int>::max()
-                               ? (int)rampSamples
-                               : 0;
+    const int rampLength =
+        rampSamples >= 1.0 && rampSamples < (double)std::numeric_limits<int>::max() ? (int)rampSamples : 0;
 
     for (auto& ramp : mixRamps)
         ramp.reset (rampLength);
@@ -85,6 +86,31 @@ bool MixableEffectBase::isFullyDry() const
     return (!enabled || mixPercent == 0.0) && (int)mixRamps[0].getCurrentValue() == (int)silenceDb;
 }
 
+void MixableEffectBase::copyMixStateFrom (const MixableEffectBase& other) noexcept
+{
+    enabled = other.enabled;
+    mixPercent = other.mixPercent;
+    justDisabled = other.justDisabled;
+    for (size_t ch = 0; ch < std::min (mixRamps.size(), other.mixRamps.size()); ++ch)
+        mixRamps[ch] = other.mixRamps[ch];
+}
+
+MixableEffectBase::BlockPath MixableEffectBase::nextBlockPath() const noexcept
+{
+    if (mixRamps.empty())
+        return BlockPath::plain;
+
+    const auto& ramp = mixRamps[0];
+    if ((!enabled || mixPercent == 0.0) && (int)ramp.getCurrentValue() == (int)silenceDb && !processWhileOff)
+        return BlockPath::off;
+
+    if (forceBlendPath || (enabled ? 1.0 : 0.0) * mixPercent != 100.0 || ramp.getCurrentValue() != 0.0f ||
+        ramp.isSmoothing() || dryAtUnity)
+        return BlockPath::blend;
+
+    return BlockPath::plain;
+}
+
 void MixableEffectBase::process (float* const* channels, int numChannels, int numSamples)
 {
     if (preparedBlockSize <= 0 || preparedChannels <= 0 || channels == nullptr || numSamples < 0)
@@ -117,10 +143,9 @@ void MixableEffectBase::processSlice (float* const* channels, int numChannels, i
 
     preProcess (buffer);
 
-    const bool fullyDry = (!enabled || mixPercent == 0.0) &&
-                          (int)mixRamps[0].getCurrentValue() == (int)silenceDb && !processWhileOff;
+    const auto path = nextBlockPath();
 
-    if (fullyDry)
+    if (path == BlockPath::off)
     {
         if (fullyDryCallback && justDisabled)
         {
@@ -129,8 +154,7 @@ void MixableEffectBase::processSlice (float* const* channels, int numChannels, i
         }
         processBypassed (buffer);
     }
-    else if (forceBlendPath || (enabled ? 1.0 : 0.0) * mixPercent != 100.0 ||
-             mixRamps[0].getCurrentValue() != 0.0f || mixRamps[0].isSmoothing() || dryAtUnity)
+    else if (path == BlockPath::blend)
     {
         updateMixGains (numSamples);
 
@@ -160,6 +184,11 @@ void MixableEffectBase::processSlice (float* const* channels, int numChannels, i
 void MixableEffectBase::computeGains (float level, float& wet, float& dry) const noexcept
 {
     wet = levelToGain (level);
+    finishGains (wet, dry);
+}
+
+void MixableEffectBase::finishGains (float& wet, float& dry) const noexcept
+{
     double d = 1.0 - (double)wet;
     if (crossfadeLaw == 1)
     {
@@ -177,20 +206,38 @@ void MixableEffectBase::updateMixGains (int numSamples)
     numSamples = std::min (numSamples, (int)wetGains.size());
     auto& ramp = mixRamps[0];
 
-    for (int i = 0; i < numSamples; ++i)
+    // The ramp's levels first (wetGains holds them for now), up to the sample at which it stops.
+    int computed = 0;
+    while (computed < numSamples)
     {
-        const float level = ramp.getNextValue();
-        float g = 0.0f, d = 0.0f;
-        computeGains (level, g, d);
+        wetGains[(size_t)computed++] = ramp.getNextValue();
+        if (!ramp.isSmoothing())
+            break;
+    }
+
+    // The wet gain of each level, 10^(level / 20), four at a time; 0 at -100 dB.
+    fastmath::transform (wetGains.data(), computed,
+                         [] (auto level)
+                         {
+                             const auto gain = fastmath::exp2 (level * 0.05f * 3.32192809f); // log2(10)
+                             return level > silenceDb ? gain : decltype (level){};
+                         });
+
+    for (int i = 0; i < computed; ++i)
+    {
+        float g = wetGains[(size_t)i], d = 0.0f;
+        finishGains (g, d);
         wetGains[(size_t)i] = g;
         dryGains[(size_t)i] = d;
+    }
 
-        if (!ramp.isSmoothing())
-        {
-            std::fill (wetGains.begin() + i + 1, wetGains.begin() + numSamples, g);
-            std::fill (dryGains.begin() + i + 1, dryGains.begin() + numSamples, d);
-            break;
-        }
+    // Once the ramp has stopped its last gains hold for the rest of the block.
+    if (computed > 0)
+    {
+        std::fill (wetGains.begin() + computed, wetGains.begin() + numSamples,
+                   wetGains[(size_t)computed - 1]);
+        std::fill (dryGains.begin() + computed, dryGains.begin() + numSamples,
+                   dryGains[(size_t)computed - 1]);
     }
 
     for (size_t ch = 1; ch < mixRamps.size(); ++ch)

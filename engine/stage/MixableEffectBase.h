@@ -3,6 +3,9 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -53,6 +56,20 @@ public:
     /** True when the block driver would take the off path for the next block. */
     bool isFullyDry() const;
 
+    /** The way the block driver runs the next block: the off path (processBypassed only), the blend path (the
+        wet and dry signals mixed by the ramp) or the plain path (process only). */
+    enum class BlockPath
+    {
+        off,
+        blend,
+        plain
+    };
+    BlockPath nextBlockPath() const noexcept;
+
+    /** Takes the switch, the mix and the state of every mix ramp from another stage prepared with the same
+        channel count (a twin that has run while this one has not). Allocates nothing. */
+    void copyMixStateFrom (const MixableEffectBase& other) noexcept;
+
     /** The gain law of a level in dB: 10^(dB/20) in single precision, 0 at -100 dB and below. */
     static float levelToGain (float levelDb) noexcept;
 
@@ -86,7 +103,49 @@ protected:
     bool processWhileOff = false;
     bool justDisabled = false;
     std::function<void()> fullyDryCallback;
-    std::vector<juce::SmoothedValue<float>> mixRamps;
+    /** One mix ramp per prepared channel, held in the stage itself for up to two channels (the block
+        driver reads the first one for every block, so it shares the stage's cache lines), on the heap
+        beyond. Resizing keeps the ramps that stay, as a vector does. */
+    class MixRamps
+    {
+    public:
+        using Ramp = juce::SmoothedValue<float>;
+
+        void resize (std::size_t n)
+        {
+            if (n <= inlineCount)
+            {
+                if (count > inlineCount)
+                    std::copy (heap.begin(), heap.begin() + (long)n, local.begin());
+                for (std::size_t i = std::min (count, n); i < n; ++i)
+                    local[i] = Ramp{};
+                heap.clear();
+            }
+            else
+            {
+                if (count <= inlineCount)
+                    heap.assign (local.begin(), local.begin() + (long)count);
+                heap.resize (n);
+            }
+            count = n;
+        }
+
+        std::size_t size() const noexcept { return count; }
+        bool empty() const noexcept { return count == 0; }
+        Ramp* begin() noexcept { return count > inlineCount ? heap.data() : local.data(); }
+        const Ramp* begin() const noexcept { return count > inlineCount ? heap.data() : local.data(); }
+        Ramp* end() noexcept { return begin() + count; }
+        const Ramp* end() const noexcept { return begin() + count; }
+        Ramp& operator[] (std::size_t i) noexcept { return begin()[i]; }
+        const Ramp& operator[] (std::size_t i) const noexcept { return begin()[i]; }
+
+    private:
+        static constexpr std::size_t inlineCount = 2;
+        std::array<Ramp, inlineCount> local{};
+        std::vector<Ramp> heap;
+        std::size_t count = 0;
+    };
+    MixRamps mixRamps;
     std::vector<float> dryGains;
     std::vector<float> wetGains;
     int crossfadeLaw = 0;
@@ -94,6 +153,8 @@ protected:
 private:
     void processSlice (float* const* channels, int numChannels, int numSamples);
     void computeGains (float level, float& wet, float& dry) const noexcept;
+    /** From the wet gain of a level: the dry gain, and both after the crossfade law. */
+    void finishGains (float& wet, float& dry) const noexcept;
 
     int preparedChannels = 0;
     int preparedBlockSize = 0;

@@ -18,8 +18,6 @@ std::size_t nextPowerOfTwo (std::size_t v)
     return p;
 }
 
-// Keeps every spectrum array 64-byte aligned and a whole number of vector widths long.
-constexpr std::size_t spectrumAlignment = 16;
 } // namespace
 
 std::size_t FFTConvolver::trimmedLength (const float* ir, std::size_t irLength) noexcept
@@ -61,16 +59,19 @@ bool FFTConvolver::initUntrimmed (std::size_t newBlockSize, const float* ir, std
 
     blockSize = block;
     bins = block + 1;
-    stride = (bins + spectrumAlignment - 1) / spectrumAlignment * spectrumAlignment;
+    paddedBins = (bins + binMultiple - 1) / binMultiple * binMultiple;
+    spectrumFloats = 2 * paddedBins;
     segmentCount = (irLength + block - 1) / block;
 
-    segments.resize (segmentCount * 2 * stride);
-    delayLine.resize (segmentCount * 2 * stride);
-    earlier.resize (2 * stride);
-    sum.resize (2 * stride);
+    segments.resize (segmentCount * spectrumFloats);
+    delayLine.resize (segmentCount * spectrumFloats);
+    earlier.resize (spectrumFloats);
+    sum.resize (spectrumFloats);
     inputBlock.resize (2 * block);
     outputBlock.resize (2 * block);
     overlap.resize (block);
+    inputs.assign (segmentCount, nullptr);
+    responses.assign (segmentCount, nullptr);
 
     // The forward and inverse transforms together scale by the FFT size; fold the correction into the
     // segments.
@@ -86,7 +87,7 @@ bool FFTConvolver::initUntrimmed (std::size_t newBlockSize, const float* ir, std
         for (std::size_t i = 0; i < count; ++i)
             inputBlock[i] = std::isfinite (ir[start + i]) ? ir[start + i] * scale : 0.0f;
 
-        fft.forward (inputBlock.data(), spectrumRe (segments, s), spectrumIm (segments, s));
+        fft.forward (inputBlock.data(), spectrum (segments, s));
     }
 
     inputBlock.clear();
@@ -107,7 +108,8 @@ void FFTConvolver::reset()
     overlap.release();
     blockSize = 0;
     bins = 0;
-    stride = 0;
+    paddedBins = 0;
+    spectrumFloats = 0;
     segmentCount = 0;
     newest = 0;
     inputFill = 0;
@@ -135,9 +137,6 @@ void FFTConvolver::process (const float* input, float* output, std::size_t lengt
         return;
     }
 
-    float* sumRe = sum.data();
-    float* sumIm = sum.data() + stride;
-
     std::size_t done = 0;
     while (done < length)
     {
@@ -146,14 +145,13 @@ void FFTConvolver::process (const float* input, float* output, std::size_t lengt
         // Read this chunk of input before any output is written: output may be the same array.
         std::memcpy (inputBlock.data() + inputFill, input + done, count * sizeof (float));
 
-        float* newestRe = spectrumRe (delayLine, newest);
-        float* newestIm = spectrumIm (delayLine, newest);
-        fft.forward (inputBlock.data(), newestRe, newestIm);
+        float* newestSpectrum = spectrum (delayLine, newest);
+        fft.forward (inputBlock.data(), newestSpectrum);
 
-        std::memcpy (sum.data(), earlier.data(), 2 * stride * sizeof (float));
-        multiplyAccumulate (sumRe, sumIm, newestRe, newestIm, spectrumRe (segments, 0),
-                            spectrumIm (segments, 0), stride);
-        fft.inverse (sumRe, sumIm, outputBlock.data());
+        const float* x = newestSpectrum;
+        const float* h = spectrum (segments, 0);
+        multiplyAccumulate (sum.data(), earlier.data(), &x, &h, 1, paddedBins);
+        fft.inverse (sum.data(), outputBlock.data());
 
         const float* fresh = outputBlock.data() + inputFill;
         const float* tail = overlap.data() + inputFill;
@@ -177,15 +175,12 @@ void FFTConvolver::completeBlock() noexcept
     // The block just completed becomes one block old; the slot that falls out of the line is the next newest.
     newest = (newest + segmentCount - 1) % segmentCount;
 
-    earlier.clear();
-    float* earlierRe = earlier.data();
-    float* earlierIm = earlier.data() + stride;
-
     for (std::size_t age = 1; age < segmentCount; ++age)
     {
-        const std::size_t slot = (newest + age) % segmentCount;
-        multiplyAccumulate (earlierRe, earlierIm, spectrumRe (delayLine, slot), spectrumIm (delayLine, slot),
-                            spectrumRe (segments, age), spectrumIm (segments, age), stride);
+        inputs[age - 1] = spectrum (delayLine, (newest + age) % segmentCount);
+        responses[age - 1] = spectrum (segments, age);
     }
+    multiplyAccumulate (earlier.data(), nullptr, inputs.data(), responses.data(), (int)segmentCount - 1,
+                        paddedBins);
 }
 } // namespace fftconvolver

@@ -4,6 +4,7 @@
 #include "engine/convolution/fftconvolver/RealFFT.h"
 
 #include <cstddef>
+#include <vector>
 
 namespace fftconvolver
 {
@@ -57,24 +58,25 @@ private:
     /** init without the trim: the two-stage convolver hands over slices of an already trimmed response. */
     bool initUntrimmed (std::size_t blockSize, const float* ir, std::size_t irLength);
 
-    float* spectrumRe (AlignedBuffer& b, std::size_t index) noexcept { return b.data() + index * 2 * stride; }
-    float* spectrumIm (AlignedBuffer& b, std::size_t index) noexcept
+    float* spectrum (AlignedBuffer& b, std::size_t index) noexcept
     {
-        return spectrumRe (b, index) + stride;
+        return b.data() + index * spectrumFloats;
     }
 
     void completeBlock() noexcept;
 
     std::size_t blockSize = 0;
-    std::size_t bins = 0;   // blockSize + 1
-    std::size_t stride = 0; // bins rounded up, so that every spectrum array stays aligned
+    std::size_t bins = 0;           // blockSize + 1
+    std::size_t paddedBins = 0;     // bins rounded up to whole vectors, so that every spectrum stays aligned
+    std::size_t spectrumFloats = 0; // 2 * paddedBins: a spectrum, interleaved
     std::size_t segmentCount = 0;
     std::size_t newest = 0;    // delay-line slot of the block being filled
     std::size_t inputFill = 0; // samples of the current block received so far
 
     RealFFT fft;
-    AlignedBuffer segments;    // segmentCount spectra of the impulse response
-    AlignedBuffer delayLine;   // segmentCount spectra of the latest input blocks
+    AlignedBuffer segments;                      // segmentCount spectra of the impulse response
+    AlignedBuffer delayLine;                     // segmentCount spectra of the latest input blocks
+    std::vector<const float*> inputs, responses; // completeBlock's pairs of spectra, newest first
     AlignedBuffer earlier;     // one spectrum: the earlier blocks' share of the current block
     AlignedBuffer sum;         // one spectrum: scratch
     AlignedBuffer inputBlock;  // 2 * blockSize: the current block, zero-padded

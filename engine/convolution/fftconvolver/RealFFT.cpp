@@ -74,7 +74,7 @@ bool RealFFT::init (std::size_t fftSize)
 
         // Estimated plans: measuring costs most of a second on the first load of a process and gains next to
         // nothing here, where the spectrum products outweigh the transforms. The inverse may destroy its
-        // input, which is always complexScratch (see inverse).
+        // input, which callers hand over as scratch (see inverse).
         forwardPlan = fftwf_plan_dft_r2c_1d (size, timeScratch.data(), asComplex (complexScratch.data()),
                                              FFTW_ESTIMATE);
         inversePlan = fftwf_plan_dft_c2r_1d (size, asComplex (complexScratch.data()), timeScratch.data(),
@@ -94,7 +94,7 @@ bool RealFFT::init (std::size_t fftSize)
     return true;
 }
 
-void RealFFT::forward (const float* input, float* re, float* im) noexcept
+void RealFFT::forward (const float* input, float* spectrum) noexcept
 {
     if (n == 0)
         return;
@@ -108,33 +108,30 @@ void RealFFT::forward (const float* input, float* re, float* im) noexcept
     }
 
     // An out-of-place real-to-complex transform leaves its input untouched.
-    fftwf_execute_dft_r2c (asPlan (forwardPlan), source, asComplex (complexScratch.data()));
-
-    const float* c = complexScratch.data();
-    const std::size_t bins = binCount();
-    for (std::size_t k = 0; k < bins; ++k)
+    if (fftwf_alignment_of (spectrum) == planAlignment)
     {
-        re[k] = c[2 * k];
-        im[k] = c[2 * k + 1];
+        fftwf_execute_dft_r2c (asPlan (forwardPlan), source, asComplex (spectrum));
+        return;
     }
+    fftwf_execute_dft_r2c (asPlan (forwardPlan), source, asComplex (complexScratch.data()));
+    std::memcpy (spectrum, complexScratch.data(), 2 * binCount() * sizeof (float));
 }
 
-void RealFFT::inverse (const float* re, const float* im, float* output) noexcept
+void RealFFT::inverse (float* spectrum, float* output) noexcept
 {
     if (n == 0)
         return;
 
-    float* c = complexScratch.data();
-    const std::size_t bins = binCount();
-    for (std::size_t k = 0; k < bins; ++k)
+    float* c = spectrum;
+    if (fftwf_alignment_of (c) != planAlignment)
     {
-        c[2 * k] = re[k];
-        c[2 * k + 1] = im[k];
+        std::memcpy (complexScratch.data(), spectrum, 2 * binCount() * sizeof (float));
+        c = complexScratch.data();
     }
 
     // A real signal's spectrum has no imaginary part at DC and Nyquist.
     c[1] = 0.0f;
-    c[2 * (bins - 1) + 1] = 0.0f;
+    c[2 * (binCount() - 1) + 1] = 0.0f;
 
     if (fftwf_alignment_of (output) == planAlignment)
     {

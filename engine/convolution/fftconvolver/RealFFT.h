@@ -15,7 +15,7 @@ namespace fftconvolver
     nothing and may run on any thread; different objects may run at the same time, one object serves one call
     at a time.
 
-    Spectra are held split: re and im arrays of size / 2 + 1 bins each. */
+    Spectra are held interleaved, as FFTW writes them: size / 2 + 1 bins of a real and an imaginary part. */
 class RealFFT
 {
 public:
@@ -35,11 +35,13 @@ public:
     std::size_t size() const noexcept { return n; }
     std::size_t binCount() const noexcept { return n > 0 ? n / 2 + 1 : 0; }
 
-    /** Transforms size() real samples into binCount() bins. input is read only. */
-    void forward (const float* input, float* re, float* im) noexcept;
+    /** Transforms size() real samples into binCount() interleaved bins. input is read only. */
+    void forward (const float* input, float* spectrum) noexcept;
 
-    /** Transforms binCount() bins back into size() real samples, scaled by size() (not normalised). */
-    void inverse (const float* re, const float* im, float* output) noexcept;
+    /** Transforms binCount() interleaved bins back into size() real samples, scaled by size() (not
+        normalised). The imaginary parts of the first and last bin are taken as 0. The spectrum is used as
+        scratch: its contents are lost. */
+    void inverse (float* spectrum, float* output) noexcept;
 
 private:
     std::size_t n = 0;

@@ -20,42 +20,78 @@ void addInto (float* __restrict out, const float* __restrict in, std::size_t n) 
     for (std::size_t i = 0; i < n; ++i)
         out[i] += in[i];
 }
+
+constexpr std::size_t largestBlock = std::size_t (1) << 24;
 } // namespace
 
 bool TwoStageFFTConvolver::init (std::size_t headBlockSize, std::size_t tailBlockSize, const float* ir,
                                  std::size_t irLength)
 {
+    return initStages (headBlockSize, &tailBlockSize, 1, ir, irLength);
+}
+
+bool TwoStageFFTConvolver::init (std::size_t headBlockSize,
+                                 std::initializer_list<std::size_t> backgroundBlockSizes, const float* ir,
+                                 std::size_t irLength)
+{
+    return initStages (headBlockSize, backgroundBlockSizes.begin(), backgroundBlockSizes.size(), ir,
+                       irLength);
+}
+
+bool TwoStageFFTConvolver::initStages (std::size_t headBlockSize, const std::size_t* blocks,
+                                       std::size_t numBlocks, const float* ir, std::size_t irLength)
+{
     reset();
 
-    constexpr std::size_t largestBlock = std::size_t (1) << 24;
-    if (headBlockSize == 0 || tailBlockSize == 0 || headBlockSize > largestBlock ||
-        tailBlockSize > largestBlock)
+    if (headBlockSize == 0 || headBlockSize > largestBlock || numBlocks == 0)
         return false;
+    for (std::size_t k = 0; k < numBlocks; ++k)
+        if (blocks[k] == 0 || blocks[k] > largestBlock)
+            return false;
 
     const std::size_t h = nextPowerOfTwo (headBlockSize);
-    const std::size_t t = std::max (nextPowerOfTwo (tailBlockSize), h);
+    const std::size_t t = std::max (nextPowerOfTwo (blocks[0]), h);
     const std::size_t length = FFTConvolver::trimmedLength (ir, irLength);
 
-    const std::size_t headLength = std::min (length, t);
-    const std::size_t earlyLength = length > t ? std::min (length, 2 * t) - t : 0;
-    const std::size_t tailLength = length > 2 * t ? length - 2 * t : 0;
+    // The head covers [0, 2 B1) as one uniform partition of H-sample blocks: the part heard one B1 period
+    // late needs no transforms of its own, its segments simply sit further back in the head's delay line.
+    const std::size_t headLength = std::min (length, 2 * t);
 
     bool ok = head.initUntrimmed (h, ir, headLength);
 
-    if (ok && earlyLength > 0)
+    // The background stages: stage k from twice its block to twice the next stage's block, the last one to
+    // the end.
+    std::size_t previous = 0;
+    for (std::size_t k = 0; ok && k < numBlocks && numStages < maxBackgroundStages; ++k)
     {
-        ok = early.initUntrimmed (h, ir + t, earlyLength);
-        periodInput.resize (t);
-        earlyNext.resize (t);
-        earlyNow.resize (t);
-    }
+        const std::size_t block = std::max (nextPowerOfTwo (blocks[k]), h);
+        if (block <= previous)
+            continue;
+        previous = block;
 
-    if (ok && tailLength > 0)
-    {
-        ok = tail.initUntrimmed (t, ir + 2 * t, tailLength);
-        tailNow.resize (t);
-        jobInput.resize (t);
-        jobOutput.resize (t);
+        const std::size_t start = 2 * block;
+        if (length <= start)
+            break;
+
+        std::size_t end = length;
+        for (std::size_t next = k + 1; next < numBlocks; ++next)
+        {
+            const std::size_t nextBlock = std::max (nextPowerOfTwo (blocks[next]), h);
+            if (nextBlock > block)
+            {
+                end = std::min (length, 2 * nextBlock);
+                break;
+            }
+        }
+
+        auto& stage = stages[(size_t)numStages];
+        ok = stage.convolver.initUntrimmed (block, ir + start, end - start);
+        stage.block = block;
+        stage.fill = 0;
+        stage.inJob = false;
+        for (auto* buffer : {&stage.periodInput, &stage.jobInput, &stage.jobOutput, &stage.now})
+            buffer->resize (block);
+        ++numStages;
     }
 
     if (!ok)
@@ -76,14 +112,15 @@ void TwoStageFFTConvolver::reset()
         waitForBackgroundProcessing();
 
     head.reset();
-    early.reset();
-    tail.reset();
-    periodInput.release();
-    earlyNext.release();
-    earlyNow.release();
-    tailNow.release();
-    jobInput.release();
-    jobOutput.release();
+    for (auto& stage : stages)
+    {
+        stage.convolver.reset();
+        for (auto* buffer : {&stage.periodInput, &stage.jobInput, &stage.jobOutput, &stage.now})
+            buffer->release();
+        stage.block = stage.fill = 0;
+        stage.inJob = false;
+    }
+    numStages = 0;
     headBlock = 0;
     tailBlock = 0;
     tailFill = 0;
@@ -95,10 +132,15 @@ void TwoStageFFTConvolver::clearHistory()
         waitForBackgroundProcessing();
 
     head.clearHistory();
-    early.clearHistory();
-    tail.clearHistory();
-    for (auto* buffer : {&periodInput, &earlyNext, &earlyNow, &tailNow, &jobInput, &jobOutput})
-        buffer->clear();
+    for (int k = 0; k < numStages; ++k)
+    {
+        auto& stage = stages[(size_t)k];
+        stage.convolver.clearHistory();
+        for (auto* buffer : {&stage.periodInput, &stage.jobInput, &stage.jobOutput, &stage.now})
+            buffer->clear();
+        stage.fill = 0;
+        stage.inJob = false;
+    }
     tailFill = 0;
 }
 
@@ -107,36 +149,36 @@ void TwoStageFFTConvolver::process (const float* input, float* output, std::size
     if (length == 0)
         return;
 
-    if (early.getSegmentCount() == 0)
+    if (numStages == 0)
     {
         // Nothing beyond the head: plain zero-latency convolution (silence when there is no response at all).
         head.process (input, output, length);
         return;
     }
 
-    const bool withTail = hasBackgroundTail();
-
     std::size_t done = 0;
     while (done < length)
     {
-        // Chunks end at head-block boundaries, where the early part takes its next block.
-        const std::size_t count = std::min (length - done, headBlock - tailFill % headBlock);
+        // Chunks end where a B1 period ends; every background block is a whole number of B1 periods.
+        const std::size_t count = std::min (length - done, tailBlock - tailFill);
 
-        std::memcpy (periodInput.data() + tailFill, input + done, count * sizeof (float));
+        // The input is kept before any output is written: output may be the same array.
+        for (int k = 0; k < numStages; ++k)
+        {
+            auto& stage = stages[(size_t)k];
+            std::memcpy (stage.periodInput.data() + stage.fill, input + done, count * sizeof (float));
+        }
 
         head.process (input + done, output + done, count);
-        addInto (output + done, earlyNow.data() + tailFill, count);
-        if (withTail)
-            addInto (output + done, tailNow.data() + tailFill, count);
+        for (int k = 0; k < numStages; ++k)
+        {
+            auto& stage = stages[(size_t)k];
+            addInto (output + done, stage.now.data() + stage.fill, count);
+            stage.fill += count;
+        }
 
         tailFill += count;
         done += count;
-
-        if (tailFill % headBlock == 0)
-        {
-            const std::size_t start = tailFill - headBlock;
-            early.process (periodInput.data() + start, earlyNext.data() + start, headBlock);
-        }
 
         if (tailFill == tailBlock)
             endTailPeriod();
@@ -146,15 +188,20 @@ void TwoStageFFTConvolver::process (const float* input, float* output, std::size
 void TwoStageFFTConvolver::endTailPeriod() noexcept
 {
     tailFill = 0;
-    earlyNow.swap (earlyNext);
 
-    if (!hasBackgroundTail())
-        return;
-
-    // The job requested one period ago covers the period before this one: it is heard in the next period.
+    // The job requested one B1 period ago is done. Each stage whose period ends here takes the result of its
+    // last job (heard now, two of its periods after that input) and hands its period to the next job.
     waitForBackgroundProcessing();
-    tailNow.swap (jobOutput);
-    jobInput.swap (periodInput);
+    for (int k = 0; k < numStages; ++k)
+    {
+        auto& stage = stages[(size_t)k];
+        stage.inJob = stage.fill == stage.block;
+        if (!stage.inJob)
+            continue;
+        stage.now.swap (stage.jobOutput);
+        stage.jobInput.swap (stage.periodInput);
+        stage.fill = 0;
+    }
     startBackgroundProcessing();
 }
 
@@ -167,7 +214,11 @@ void TwoStageFFTConvolver::waitForBackgroundProcessing() {}
 
 void TwoStageFFTConvolver::doBackgroundProcessing()
 {
-    if (hasBackgroundTail())
-        tail.process (jobInput.data(), jobOutput.data(), tailBlock);
+    for (int k = 0; k < numStages; ++k)
+    {
+        auto& stage = stages[(size_t)k];
+        if (stage.inJob)
+            stage.convolver.process (stage.jobInput.data(), stage.jobOutput.data(), stage.block);
+    }
 }
 } // namespace fftconvolver

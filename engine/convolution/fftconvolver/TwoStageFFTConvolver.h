@@ -3,42 +3,55 @@
 #include "engine/convolution/fftconvolver/AlignedBuffer.h"
 #include "engine/convolution/fftconvolver/FFTConvolver.h"
 
+#include <array>
 #include <cstddef>
+#include <initializer_list>
 
 namespace fftconvolver
 {
-/** Two-stage FFT convolution at zero latency: a short head block for the start of the impulse response and a
-    long tail block for the rest, whose work can run on another thread.
+/** Partitioned FFT convolution at zero latency: a short head block for the start of the impulse response and
+    one or more longer blocks for the rest, whose work can run on another thread.
 
-    With head block H and tail block T (powers of two, T >= H), the response is cut in three:
-    - samples [0, T) are convolved in H-sample blocks on the caller's thread as the input arrives;
-    - samples [T, 2T) are convolved in H-sample blocks on the caller's thread, one block each time H input
-      samples are complete, and heard one tail period later;
-    - samples [2T, end) are convolved in T-sample blocks by doBackgroundProcessing. Each time T input samples
-      are complete, process waits for the previous tail job (waitForBackgroundProcessing), takes its result,
-      and requests the next one (startBackgroundProcessing). A job's result is heard from one tail period
-      after its request, so a worker thread has a whole period to compute it.
+    With head block H and background blocks B1 < B2 < ... (powers of two, B1 >= H), the response is cut so:
+    - samples [0, 2 B1) are convolved in H-sample blocks on the caller's thread as the input arrives (one
+      uniform partition: one forward and one inverse transform per head block);
+    - samples [2 Bk, 2 Bk+1) are convolved in Bk-sample blocks by doBackgroundProcessing (the last stage to
+      the end of the response), two Bk periods late. Each time B1 input samples are complete, process waits
+      for the previous job (waitForBackgroundProcessing), takes its results, and requests the next one
+      (startBackgroundProcessing), which computes every stage whose period has just ended. A job's results
+      are heard from one B1 period after its request at the earliest, so a worker thread has a whole B1
+      period to compute it.
+    Longer blocks cost less per sample (fewer, longer spectra to multiply), shorter ones keep the caller's
+    share small; the stages cover the response with a few spectra each.
 
-    A subclass that runs the tail on a thread overrides startBackgroundProcessing (signal the thread) and
+    A subclass that runs the jobs on a thread overrides startBackgroundProcessing (signal the thread) and
     waitForBackgroundProcessing (return once the job is done); its thread calls doBackgroundProcessing. The
-    defaults compute the job at once on the caller's thread. Responses of at most 2T samples request no jobs.
+    defaults compute the job at once on the caller's thread. Responses of at most 2 B1 samples request no
+    jobs.
 
     init and reset allocate and plan FFTs: call them from a non-real-time thread while no job runs. process
     allocates nothing; one thread calls it. */
 class TwoStageFFTConvolver
 {
 public:
+    static constexpr int maxBackgroundStages = 4;
+
     TwoStageFFTConvolver() = default;
     virtual ~TwoStageFFTConvolver() = default;
 
     TwoStageFFTConvolver (const TwoStageFFTConvolver&) = delete;
     TwoStageFFTConvolver& operator= (const TwoStageFFTConvolver&) = delete;
 
-    /** Loads an impulse response. Block sizes are rounded up to powers of two and the tail block to at least
-        the head block. Trailing samples of magnitude below FFTConvolver::trimThreshold are ignored; a
-        response with nothing left gives silence. Returns false, holding no response, when a block size is 0
-        or an FFT cannot be made. */
+    /** Loads an impulse response with one background stage (two stages in all). Block sizes are rounded up
+        to powers of two and the tail block to at least the head block. Trailing samples of magnitude below
+        FFTConvolver::trimThreshold are ignored; a response with nothing left gives silence. Returns false,
+        holding no response, when a block size is 0 or an FFT cannot be made. */
     bool init (std::size_t headBlockSize, std::size_t tailBlockSize, const float* ir, std::size_t irLength);
+
+    /** The same with background stages of the given block sizes (up to maxBackgroundStages, increasing after
+        rounding; a block that is not larger than the one before is dropped). */
+    bool init (std::size_t headBlockSize, std::initializer_list<std::size_t> backgroundBlockSizes,
+               const float* ir, std::size_t irLength);
 
     /** Convolves length samples (any number, including 0); writes (not adds) them into output, which may be
         the input. */
@@ -52,36 +65,48 @@ public:
     void clearHistory();
 
     std::size_t getHeadBlockSize() const noexcept { return headBlock; }
+    /** The first background block (B1). */
     std::size_t getTailBlockSize() const noexcept { return tailBlock; }
-    bool hasBackgroundTail() const noexcept { return tail.getSegmentCount() > 0; }
+    bool hasBackgroundTail() const noexcept { return numStages > 0; }
+    /** The background stages that hold part of the response, and their block sizes. */
+    int getNumBackgroundStages() const noexcept { return numStages; }
+    std::size_t getBackgroundBlockSize (int stage) const noexcept { return stages[(size_t)stage].block; }
 
 protected:
-    /** Called by process when a tail job is ready; the default runs it at once. */
+    /** Called by process when a job is ready; the default runs it at once. */
     virtual void startBackgroundProcessing();
 
-    /** Called by process before it uses the last job's result; returns once that job is done. The default
+    /** Called by process before it uses the last job's results; returns once that job is done. The default
         returns at once. */
     virtual void waitForBackgroundProcessing();
 
-    /** Computes the requested tail job. Called by the worker, or through startBackgroundProcessing. */
+    /** Computes the requested job. Called by the worker, or through startBackgroundProcessing. */
     virtual void doBackgroundProcessing();
 
 private:
+    struct Stage
+    {
+        FFTConvolver convolver;    // its part of the response
+        std::size_t block = 0;     // Bk
+        std::size_t fill = 0;      // input samples of its current period received so far
+        bool inJob = false;        // its period ended with the requested job
+        AlignedBuffer periodInput; // this period's input
+        AlignedBuffer jobInput;    // the input period of its job
+        AlignedBuffer jobOutput;   // its job's result
+        AlignedBuffer now;         // its output for this period
+    };
+
+    bool initStages (std::size_t headBlockSize, const std::size_t* blocks, std::size_t numBlocks,
+                     const float* ir, std::size_t irLength);
     void endTailPeriod() noexcept;
 
     std::size_t headBlock = 0;
     std::size_t tailBlock = 0;
-    std::size_t tailFill = 0; // input samples of the current tail period received so far
+    std::size_t tailFill = 0; // input samples of the current B1 period received so far
 
-    FFTConvolver head;  // response [0, T)
-    FFTConvolver early; // response [T, 2T), one tail period late
-    FFTConvolver tail;  // response [2T, end), two tail periods late, in jobs
+    FFTConvolver head; // response [0, 2 B1)
 
-    AlignedBuffer periodInput; // this tail period's input
-    AlignedBuffer earlyNext;   // early part's output for the next period, filled block by block
-    AlignedBuffer earlyNow;    // early part's output for this period
-    AlignedBuffer tailNow;     // tail output for this period (the job before last)
-    AlignedBuffer jobInput;    // the input period of the requested job
-    AlignedBuffer jobOutput;   // its result
+    std::array<Stage, maxBackgroundStages> stages;
+    int numStages = 0;
 };
 } // namespace fftconvolver

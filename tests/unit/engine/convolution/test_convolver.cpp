@@ -9,6 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -478,18 +480,76 @@ INSTANTIATE_TEST_SUITE_P (
     [] (const auto& info)
     { return std::string (startName (info.param.start)) + "_ir" + std::to_string (info.param.irLength); });
 
+// The convolvers of one instance share one worker thread: each convolves its own channel as before, every job
+// is done by that thread, and the thread serves them all.
+TEST (ConvWrapper, WrappersOfOneWorkerShareItsThread)
+{
+    auto worker = std::make_shared<TailWorker>();
+    ASSERT_NE (worker->getWorkerKind(), TailWorker::WorkerKind::none);
+
+    constexpr int channels = 4;
+    std::vector<std::unique_ptr<ConvWrapper>> wrappers;
+    std::vector<std::vector<float>> irs, inputs, outputs;
+    std::vector<std::vector<double>> expected;
+    for (int c = 0; c < channels; ++c)
+    {
+        irs.push_back (decayingNoise (24000 + 5000 * (size_t)c, 40 + c));
+        inputs.push_back (burstInput (irs.back().size() + 6000, {0, 3000 + 700 * (size_t)c}, 300, 50 + c));
+        expected.push_back (directConvolution (inputs.back(), irs.back(), inputs.back().size()));
+        outputs.emplace_back (inputs.back().size());
+        wrappers.push_back (std::make_unique<ConvWrapper> (worker));
+        ASSERT_TRUE (wrappers.back()->init (512, 2048, irs.back().data(), irs.back().size()));
+    }
+
+    std::vector<std::uint64_t> requests (channels, 0);
+    for (size_t pos = 0;; pos += 2048)
+    {
+        bool any = false;
+        for (int c = 0; c < channels; ++c)
+        {
+            auto& x = inputs[(size_t)c];
+            if (pos >= x.size())
+                continue;
+            any = true;
+            const size_t n = std::min<size_t> (2048, x.size() - pos);
+            wrappers[(size_t)c]->process (x.data() + pos, outputs[(size_t)c].data() + pos, n);
+            if (n == 2048)
+                ++requests[(size_t)c];
+        }
+        if (!any)
+            break;
+        for (int c = 0; c < channels; ++c)
+            ASSERT_TRUE (awaitJobs (*wrappers[(size_t)c], requests[(size_t)c])) << "channel " << c;
+    }
+
+    for (int c = 0; c < channels; ++c)
+    {
+        EXPECT_LT (relativeError (outputs[(size_t)c], expected[(size_t)c]), 1e-5) << "channel " << c;
+        EXPECT_EQ (wrappers[(size_t)c]->getJobsByCaller(), 0u) << "channel " << c;
+        EXPECT_EQ (wrappers[(size_t)c]->getWaits(), 0u) << "channel " << c;
+        EXPECT_EQ (wrappers[(size_t)c]->getWorkerKind(), worker->getWorkerKind());
+    }
+
+    // The worker's totals are the sum over its clients.
+    std::uint64_t byWorker = 0;
+    for (const auto& w : wrappers)
+        byWorker += w->getJobsByWorker();
+    const auto counts = worker->getJobCounts();
+    EXPECT_EQ (counts.byWorker, byWorker);
+    EXPECT_EQ (counts.byCaller, 0u);
+    EXPECT_EQ (counts.waited, 0u);
+}
+
 namespace
 {
-// A wrapper whose tail job takes long, reporting when it starts and ends. Its thread is started only once the
-// whole object exists (the base would start it before this class's part is built) and stopped before this
+// A wrapper whose tail job takes long, reporting when it starts and ends. It leaves its worker before this
 // class's part goes.
 class SlowWrapper : public ConvWrapper
 {
 public:
     SlowWrapper (std::atomic<bool>& startedFlag, std::atomic<bool>& finishedFlag)
-        : ConvWrapper (starterFor (Start::allRefused)), started (startedFlag), finished (finishedFlag)
+        : ConvWrapper (starterFor (Start::realtimeRefused)), started (startedFlag), finished (finishedFlag)
     {
-        startThread (juce::Thread::Priority::highest);
     }
 
     ~SlowWrapper() override { stopWorker(); }
@@ -513,7 +573,7 @@ TEST (ConvWrapper, DestructionWaitsForTheRunningJob)
 {
     std::atomic<bool> started{false}, finished{false};
     auto wrapper = std::make_unique<SlowWrapper> (started, finished);
-    ASSERT_TRUE (wrapper->isThreadRunning());
+    ASSERT_EQ (wrapper->getWorkerKind(), ConvWrapper::WorkerKind::normal);
 
     const auto ir = decayingNoise (24000, 3);
     ASSERT_TRUE (wrapper->init (512, 2048, ir.data(), ir.size()));
@@ -524,4 +584,111 @@ TEST (ConvWrapper, DestructionWaitsForTheRunningJob)
 
     wrapper.reset();
     EXPECT_TRUE (finished);
+}
+
+namespace
+{
+// A wrapper whose tail job, once started, holds the worker until a condition holds (or seconds have passed).
+class GatedWrapper : public ConvWrapper
+{
+public:
+    GatedWrapper (std::shared_ptr<TailWorker> worker, std::function<bool()> gateOpen)
+        : ConvWrapper (std::move (worker)), gate (std::move (gateOpen))
+    {
+    }
+
+    ~GatedWrapper() override { stopWorker(); }
+
+    std::atomic<bool> started{false};
+
+protected:
+    void doBackgroundProcessing() override
+    {
+        started = true;
+        (void)testwait::until (gate, std::chrono::seconds (10));
+        ConvWrapper::doBackgroundProcessing();
+    }
+
+private:
+    std::function<bool()> gate;
+};
+} // namespace
+
+// While the audio thread waits for a job that the worker is running, it computes the job of another convolver
+// that the worker has not started yet (instead of only waiting, and the worker running that one afterwards);
+// that convolver then finds its job done and convolves as before.
+TEST (ConvWrapper, WaitingForARunningJobTakesTheOtherRequestedJobs)
+{
+    auto worker = std::make_shared<TailWorker>();
+    ASSERT_NE (worker->getWorkerKind(), TailWorker::WorkerKind::none);
+
+    std::unique_ptr<ConvWrapper> other;
+    // The first attached: the worker takes its job first, and it holds the worker until the other
+    // convolver's job has been computed by the caller.
+    GatedWrapper held (worker, [&] { return other != nullptr && other->getJobsByCaller() > 0; });
+    other = std::make_unique<ConvWrapper> (worker);
+
+    const auto ir = decayingNoise (24000, 61);
+    ASSERT_TRUE (held.init (512, 2048, ir.data(), ir.size()));
+    ASSERT_TRUE (other->init (512, 2048, ir.data(), ir.size()));
+
+    const auto x = burstInput (3 * 2048, {0, 2500}, 300, 62);
+    std::vector<float> heldOut (x.size()), otherOut (x.size());
+    const auto period = [&] (ConvWrapper& w, std::vector<float>& out, size_t k)
+    { w.process (x.data() + k * 2048, out.data() + k * 2048, 2048); };
+
+    period (held, heldOut, 0);
+    ASSERT_TRUE (testwait::until ([&] { return held.started.load(); }));
+    period (*other, otherOut, 0); // requested while the worker is held
+    period (held, heldOut, 1);    // waits for the held job
+    EXPECT_EQ (held.getWaits(), 1u);
+    EXPECT_EQ (other->getJobsByCaller(), 1u) << "the waiting caller did not take the other job";
+
+    period (*other, otherOut, 1);
+    period (*other, otherOut, 2);
+    EXPECT_LT (relativeError (otherOut, directConvolution (x, ir, x.size())), 1e-5);
+    EXPECT_EQ (worker->getJobCounts().byCaller, 1u);
+}
+
+// Starting the response in use again sounds exactly as loading the same response again does: the fade out,
+// silence where the old history would ring, the fade in. Without a response in use, or with a load waiting,
+// it does nothing and says so.
+TEST (Convolver, RestartingTheResponseSoundsAsLoadingItAgain)
+{
+    const auto irSamples = decayingNoise (30000, 12);
+    juce::AudioBuffer<float> ir (2, (int)irSamples.size());
+    for (int c = 0; c < 2; ++c)
+        std::copy (irSamples.begin(), irSamples.end(), ir.getWritePointer (c));
+
+    const auto x = burstInput (48000, {0, 9000, 20000}, 2000, 13);
+    const auto run = [&x] (Convolver& convolver, size_t from, size_t to)
+    {
+        std::vector<float> out;
+        for (size_t pos = from; pos < to; pos += blockSize)
+        {
+            juce::AudioBuffer<float> b (2, blockSize);
+            for (int c = 0; c < 2; ++c)
+                std::copy (x.begin() + (long)pos, x.begin() + (long)pos + blockSize, b.getWritePointer (c));
+            processBlock (convolver, b);
+            out.insert (out.end(), b.getReadPointer (1), b.getReadPointer (1) + blockSize);
+        }
+        return out;
+    };
+
+    PreparedConvolver reloaded, restarted;
+    EXPECT_FALSE (restarted.convolver.restartResponse()); // nothing in use yet
+    for (auto* p : {&reloaded, &restarted})
+    {
+        p->convolver.loadIr (ir);
+        (void)run (p->convolver, 0, 20 * blockSize);
+        p->convolver.prepare (sampleRate, 2, blockSize);
+    }
+    reloaded.convolver.loadIr (ir);
+    ASSERT_TRUE (restarted.convolver.restartResponse());
+
+    EXPECT_EQ (run (restarted.convolver, 20 * blockSize, 80 * blockSize),
+               run (reloaded.convolver, 20 * blockSize, 80 * blockSize));
+
+    reloaded.convolver.loadIr (ir);
+    EXPECT_FALSE (reloaded.convolver.restartResponse()); // a load is waiting
 }

@@ -1,3 +1,4 @@
+#include "engine/convolution/fftconvolver/ComplexMultiplyAdd.h"
 #include "engine/convolution/fftconvolver/FFTConvolver.h"
 #include "engine/convolution/fftconvolver/RealFFT.h"
 #include "engine/convolution/fftconvolver/TwoStageFFTConvolver.h"
@@ -138,6 +139,49 @@ INSTANTIATE_TEST_SUITE_P (
                         ::testing::Values<std::size_t> (1, 64, 512, 2048, 0)),
     [] (const auto& info)
     { return "ir" + std::to_string (std::get<0> (info.param)) + "_" + callName (std::get<1> (info.param)); });
+
+//==============================================================================
+// More background stages: 256-sample head blocks, then 2048 and 16384. Every response length and call pattern
+// gives the plain convolution, also when every job is computed only when its result is needed.
+class ThreeStagesAgainstDirect : public ::testing::TestWithParam<std::tuple<std::size_t, std::size_t>>
+{
+};
+
+TEST_P (ThreeStagesAgainstDirect, MatchesDirectConvolution)
+{
+    const auto [irLength, callLength] = GetParam();
+    const auto& ref = referenceFor (irLength);
+
+    fftconvolver::TwoStageFFTConvolver convolver;
+    ASSERT_TRUE (convolver.init (256, {2048, 16384}, ref.ir.data(), ref.ir.size()));
+    EXPECT_EQ (convolver.getNumBackgroundStages(), irLength > 32768 ? 2 : irLength > 4096 ? 1 : 0);
+    EXPECT_LT (relativeError (runInCalls (convolver, ref.input, callLength), ref.output), tolerance);
+
+    DeferredTail deferred;
+    ASSERT_TRUE (deferred.init (256, {2048, 16384}, ref.ir.data(), ref.ir.size()));
+    EXPECT_LT (relativeError (runInCalls (deferred, ref.input, callLength), ref.output), tolerance);
+    EXPECT_EQ (deferred.requests, irLength > 4096 ? (int)(ref.input.size() / 2048) : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    ResponsesAndCalls, ThreeStagesAgainstDirect,
+    ::testing::Combine (::testing::Values<std::size_t> (3000, 4097, 24000, 32769, 70000, 240000),
+                        ::testing::Values<std::size_t> (64, 512, 16384, 0)),
+    [] (const auto& info)
+    { return "ir" + std::to_string (std::get<0> (info.param)) + "_" + callName (std::get<1> (info.param)); });
+
+TEST (TwoStageFFTConvolver, StageBlocksAreRoundedAndKeptIncreasing)
+{
+    const auto& ref = referenceFor (240000);
+    fftconvolver::TwoStageFFTConvolver convolver;
+    // 1000 rounds to 1024; 900 (1024 again) and 512 are not larger and are dropped.
+    ASSERT_TRUE (convolver.init (256, {1000, 900, 512, 5000}, ref.ir.data(), ref.ir.size()));
+    ASSERT_EQ (convolver.getNumBackgroundStages(), 2);
+    EXPECT_EQ (convolver.getBackgroundBlockSize (0), 1024u);
+    EXPECT_EQ (convolver.getBackgroundBlockSize (1), 8192u);
+    EXPECT_EQ (convolver.getTailBlockSize(), 1024u);
+    EXPECT_LT (relativeError (runInCalls (convolver, ref.input, 0), ref.output), tolerance);
+}
 
 //==============================================================================
 TEST (TwoStageFFTConvolver, RequestsComeEveryTailBlockOfInput)
@@ -347,11 +391,11 @@ TEST (RealFFT, ToneLandsInItsBinAndRoundTripScalesBySize)
         ASSERT_EQ (fft.binCount(), n / 2 + 1);
 
         const std::size_t bin = n / 4;
-        fftconvolver::AlignedBuffer x (n), re (n / 2 + 1), im (n / 2 + 1), back (n);
+        fftconvolver::AlignedBuffer x (n), spectrum (2 * (n / 2 + 1)), back (n);
         for (std::size_t i = 0; i < n; ++i)
             x[i] = (float)std::cos (2.0 * M_PI * (double)(bin * i) / (double)n) + 0.25f;
 
-        fft.forward (x.data(), re.data(), im.data());
+        fft.forward (x.data(), spectrum.data());
         for (std::size_t k = 0; k < n / 2 + 1; ++k)
         {
             double expectedRe = 0.0;
@@ -359,11 +403,11 @@ TEST (RealFFT, ToneLandsInItsBinAndRoundTripScalesBySize)
                 expectedRe = 0.25 * (double)n + (bin == 0 ? (double)n : 0.0);
             else if (k == bin)
                 expectedRe = (bin == n / 2 ? 1.0 : 0.5) * (double)n;
-            EXPECT_NEAR (re[k], expectedRe, 1e-3 * (double)n) << "n " << n << " bin " << k;
-            EXPECT_NEAR (im[k], 0.0, 1e-3 * (double)n) << "n " << n << " bin " << k;
+            EXPECT_NEAR (spectrum[2 * k], expectedRe, 1e-3 * (double)n) << "n " << n << " bin " << k;
+            EXPECT_NEAR (spectrum[2 * k + 1], 0.0, 1e-3 * (double)n) << "n " << n << " bin " << k;
         }
 
-        fft.inverse (re.data(), im.data(), back.data());
+        fft.inverse (spectrum.data(), back.data());
         for (std::size_t i = 0; i < n; ++i)
             ASSERT_NEAR (back[i] / (float)n, x[i], 1e-5f);
     }
@@ -376,21 +420,24 @@ TEST (RealFFT, UnalignedArraysGiveTheSameResult)
     ASSERT_TRUE (fft.init (n));
 
     TestNoise noise (11);
-    fftconvolver::AlignedBuffer aligned (n), re (n / 2 + 1), im (n / 2 + 1), out (n);
-    std::vector<float> storage (n + 3), outStorage (n + 3);
+    const std::size_t floats = 2 * (n / 2 + 1);
+    fftconvolver::AlignedBuffer aligned (n), spectrum (floats), out (n);
+    std::vector<float> storage (n + 3), outStorage (n + 3), spectrumStorage (floats + 3);
     for (std::size_t i = 0; i < n; ++i)
         aligned[i] = storage[i + 1] = noise.next();
 
-    fft.forward (aligned.data(), re.data(), im.data());
-    std::vector<float> alignedRe (re.data(), re.data() + n / 2 + 1),
-        alignedIm (im.data(), im.data() + n / 2 + 1);
+    fft.forward (aligned.data(), spectrum.data());
+    const std::vector<float> alignedSpectrum (spectrum.data(), spectrum.data() + floats);
 
-    fft.forward (storage.data() + 1, re.data(), im.data());
-    EXPECT_EQ (std::vector<float> (re.data(), re.data() + n / 2 + 1), alignedRe);
-    EXPECT_EQ (std::vector<float> (im.data(), im.data() + n / 2 + 1), alignedIm);
+    fft.forward (storage.data() + 1, spectrumStorage.data() + 1);
+    EXPECT_EQ (std::vector<float> (spectrumStorage.begin() + 1, spectrumStorage.begin() + 1 + (long)floats),
+               alignedSpectrum);
 
-    fft.inverse (re.data(), im.data(), out.data());
-    fft.inverse (re.data(), im.data(), outStorage.data() + 1);
+    // The inverse uses its spectrum as scratch: each call gets a fresh copy.
+    std::copy (alignedSpectrum.begin(), alignedSpectrum.end(), spectrum.data());
+    fft.inverse (spectrum.data(), out.data());
+    std::copy (alignedSpectrum.begin(), alignedSpectrum.end(), spectrumStorage.begin() + 1);
+    fft.inverse (spectrumStorage.data() + 1, outStorage.data() + 1);
     for (std::size_t i = 0; i < n; ++i)
         ASSERT_EQ (outStorage[i + 1], out[i]);
 }
@@ -412,11 +459,11 @@ TEST (RealFFT, PlansFromManyThreadsAtOnce)
                     fftconvolver::RealFFT fft;
                     if (!fft.init (n))
                         return;
-                    fftconvolver::AlignedBuffer x (n), re (n / 2 + 1), im (n / 2 + 1);
+                    fftconvolver::AlignedBuffer x (n), spectrum (2 * (n / 2 + 1));
                     x[1] = 1.0f;
-                    fft.forward (x.data(), re.data(), im.data());
-                    if (std::abs (re[n / 4] - std::cos (M_PI / 2.0)) > 1e-5 ||
-                        std::abs (im[n / 4] + 1.0f) > 1e-5)
+                    fft.forward (x.data(), spectrum.data());
+                    if (std::abs (spectrum[2 * (n / 4)] - std::cos (M_PI / 2.0)) > 1e-5 ||
+                        std::abs (spectrum[2 * (n / 4) + 1] + 1.0f) > 1e-5)
                         return;
                 }
                 ++ok;
@@ -424,4 +471,59 @@ TEST (RealFFT, PlansFromManyThreadsAtOnce)
     for (auto& th : pool)
         th.join();
     EXPECT_EQ (ok.load(), threads);
+}
+
+// The spectrum products, both kernels (the AVX2/FMA one where the processor has it), against the products
+// written out in double precision: every count of segments from none to three passes of eight, with and
+// without a base, and in place.
+TEST (ComplexMultiplyAdd, KernelsMatchTheProductsWrittenOut)
+{
+    constexpr std::size_t bins = 24;
+    constexpr int most = 25;
+    TestNoise noise (17);
+    std::vector<std::vector<float>> x (most, std::vector<float> (2 * bins)),
+        h (most, std::vector<float> (2 * bins));
+    std::vector<float> base (2 * bins);
+    for (auto* set : {&x, &h})
+        for (auto& spectrum : *set)
+            for (auto& v : spectrum)
+                v = noise.next();
+    for (auto& v : base)
+        v = noise.next();
+    std::vector<const float*> xs, hs;
+    for (int k = 0; k < most; ++k)
+    {
+        xs.push_back (x[(size_t)k].data());
+        hs.push_back (h[(size_t)k].data());
+    }
+
+    std::vector<std::pair<const char*, fftconvolver::MultiplyAccumulateKernel>> kernels{
+        {"portable", fftconvolver::portableMultiplyAccumulate()}};
+    if (auto* fused = fftconvolver::fusedMultiplyAccumulate())
+        kernels.push_back ({"fused", fused});
+
+    for (const auto& [name, kernel] : kernels)
+        for (int count = 0; count <= most; ++count)
+            for (const bool withBase : {false, true})
+            {
+                std::vector<double> expected (2 * bins, 0.0);
+                for (std::size_t b = 0; b < bins; ++b)
+                {
+                    double re = withBase ? base[2 * b] : 0.0, im = withBase ? base[2 * b + 1] : 0.0;
+                    for (int k = 0; k < count; ++k)
+                    {
+                        const double a = x[(size_t)k][2 * b], c = h[(size_t)k][2 * b];
+                        const double bb = x[(size_t)k][2 * b + 1], d = h[(size_t)k][2 * b + 1];
+                        re += a * c - bb * d;
+                        im += bb * c + a * d;
+                    }
+                    expected[2 * b] = re;
+                    expected[2 * b + 1] = im;
+                }
+
+                std::vector<float> out (withBase ? base : std::vector<float> (2 * bins, 99.0f));
+                kernel (out.data(), withBase ? out.data() : nullptr, xs.data(), hs.data(), count, bins);
+                for (std::size_t i = 0; i < 2 * bins; ++i)
+                    ASSERT_NEAR (out[i], expected[i], 1e-5) << name << ", " << count << " segments, at " << i;
+            }
 }

@@ -239,3 +239,53 @@ TEST (Distortion, MakeUpStaysSilentUntilDriveIsSet)
     runInBlocks (d, buffer, 512);
     EXPECT_EQ (peakFrom (buffer, 0), 0.0f);
 }
+
+// The dry path is the two crossovers' split-and-sum of the input, whichever paths ran before: here the stage
+// blends from its prepare on (while the spare filter sections still fade in and out), then fades to dry and
+// runs the dry path alone. Its output is that of two splitters that saw every block.
+TEST (Distortion, DryPathStaysTheCrossoverSumWhenTheWetPathStops)
+{
+    constexpr int block = 128;
+    TarvolyDistortion d;
+    d.setDrive (80.0f);
+    d.setCrossoverPosition (50.0f);
+    d.prepare (sr, 2, block);
+    d.setMix (30.0);
+
+    BandSplitter input, output;
+    input.setCrossover (600.0f);
+    output.setCrossover (d.getUpperCrossover());
+    for (auto* splitter : {&input, &output})
+        splitter->prepare ({sr, (juce::uint32)block, 2});
+
+    const auto allPass = [] (BandSplitter& splitter, juce::AudioBuffer<float>& signal)
+    {
+        juce::AudioBuffer<float> high (signal);
+        splitter.applyHighBand (high.getArrayOfWritePointers(), 2, block);
+        splitter.applyLowBand (signal.getArrayOfWritePointers(), 2, block);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block; ++i)
+                signal.setSample (ch, i, signal.getSample (ch, i) + -high.getSample (ch, i));
+    };
+
+    auto noise = noiseBuffer (block * 120, 0.5f);
+    for (int b = 0; b < 120; ++b)
+    {
+        if (b == 40)
+            d.setMix (0.0); // fades to dry over 35 ms (14 blocks), then runs the dry path only
+        juce::AudioBuffer<float> in (2, block), expected (2, block);
+        for (int ch = 0; ch < 2; ++ch)
+            in.copyFrom (ch, 0, noise, ch, b * block, block);
+        expected.makeCopyOf (in);
+        allPass (input, expected);
+        allPass (output, expected);
+
+        d.process (in.getArrayOfWritePointers(), 2, block);
+        if (b < 60)
+            continue;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block; ++i)
+                ASSERT_EQ (in.getSample (ch, i), expected.getSample (ch, i))
+                    << "block " << b << ", channel " << ch;
+    }
+}

@@ -194,3 +194,37 @@ TEST (VibratoBadInput, UnusableSampleRateProcessesSafelyAndARealRateRestoresTheS
         EXPECT_NEAR ((rises[1] - rises[0]) / 48000.0, 2.0, 0.01);
     }
 }
+
+// The taps of a chunk worked out four at a time are the ones the line works out one at a time: across the
+// whole range, at the edges of the interpolator's shift (a fraction of 0.618, a whole part of 1), and for
+// delays outside the line (held at 0 and at the maximum), in every position of a group of four.
+template <typename Line> void expectTheSameTapsFourAtATime()
+{
+    Line line;
+    line.setMaximumDelayInSamples (336);
+
+    std::vector<float> delays = {-5.0f,  -0.0f,   0.0f, 0.25f,  0.617f, 0.618f,  0.619f, 1.0f, 1.617f,
+                                 1.618f, 1.9999f, 2.0f, 335.5f, 336.0f, 336.25f, 1.0e9f, 7.3f};
+    for (int i = 0; i < 1000; ++i)
+        delays.push_back ((float)i * 0.3377f - 2.0f);
+
+    for (size_t offset = 0; offset < 4; ++offset)
+    {
+        const std::vector<float> slice (delays.begin() + (long)offset, delays.end());
+        std::vector<typename Line::Tap> taps (slice.size());
+        line.tapsFor (slice.data(), taps.data(), (int)slice.size());
+        for (size_t i = 0; i < slice.size(); ++i)
+        {
+            const auto expected = line.tapFor (slice[i]);
+            ASSERT_EQ (taps[i].delayInt, expected.delayInt) << "delay " << slice[i];
+            ASSERT_EQ (taps[i].delayFrac, expected.delayFrac) << "delay " << slice[i];
+            ASSERT_EQ (taps[i].alpha, expected.alpha) << "delay " << slice[i];
+        }
+    }
+}
+
+TEST (DelayLineTaps, FourAtATimeGiveTheTapsOfOneAtATime)
+{
+    expectTheSameTapsFourAtATime<ThiranDelayLine>();
+    expectTheSameTapsFourAtATime<LinearDelayLine>();
+}

@@ -285,3 +285,32 @@ TEST (FlavourLoads, TailChangesWhileAudioRunsEndOnTheLastSelection)
 
     EXPECT_TRUE (pumpUntil ([&] { return m->getLoadedIr() == lastSelected.load(); }));
 }
+
+// A module with a running tail worker does not look for posted changes every 20 ms: a change posted from the
+// audio thread wakes the worker, which has the message thread look. While nothing is posted, its looks stay
+// where they are, while a module without a worker keeps looking in the same time.
+TEST (FlavourLoads, WithATailWorkerPostedChangesArriveWithoutPolling)
+{
+    auto worker = std::make_shared<TailWorker>();
+    if (worker->getWorkerKind() == TailWorker::WorkerKind::none)
+        GTEST_SKIP() << "no thread could be started";
+
+    auto m = std::make_unique<FlavourModule>();
+    m->setTailWorker (worker);
+    m->setPower (true);
+    m->setReverbTail (4, true);
+    m->prepare (48000.0, 2, 512);
+    auto polling = preparedModule();
+
+    const auto looksBefore = m->getNumLoadPolls();
+    onAudioThread ([&] { m->setReverbTail (7, false); });
+    ASSERT_TRUE (pumpUntil ([&] { return m->getLoadedIr() == 7; })) << "a posted change did not arrive";
+    EXPECT_GT (m->getNumLoadPolls(), looksBefore);
+
+    // Let every look that the post asked for finish, then watch both modules for a while.
+    ASSERT_TRUE (testwait::deliverPostedMessages());
+    const auto looks = m->getNumLoadPolls();
+    const auto otherLooks = polling->getNumLoadPolls();
+    ASSERT_TRUE (pumpUntil ([&] { return polling->getNumLoadPolls() >= otherLooks + 5; }));
+    EXPECT_EQ (m->getNumLoadPolls(), looks);
+}

@@ -202,6 +202,38 @@ TEST (StageBase, LongBlocksAreProcessedInSlices)
     stage.process (buffer.getArrayOfWritePointers(), 2, 0); // an empty block is fine too
 }
 
+// A new preparation with another channel count keeps the ramps of the channels that stay (their levels and
+// targets), whether the ramps move into the stage or out of it; channels that are new start fully wet, as
+// before any setting.
+TEST (StageBase, ReprepareWithOtherChannelCountsKeepsTheRampsThatStay)
+{
+    const struct
+    {
+        int channels;
+        int kept; // channels whose ramp was there before this preparation
+    } steps[] = {{2, 2}, {5, 2}, {3, 3}, {1, 1}, {2, 1}, {0, 0}, {4, 0}, {2, 2}};
+
+    ProbeStage stage;
+    stage.prepare (48000.0, 2, 64);
+    double mix = 90.0;
+    stage.setMix (mix);
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.channels);
+        stage.prepare (48000.0, step.channels, 64);
+        const float level = MixableEffectBase::mixToLevel (mix);
+        for (int ch = 0; ch < step.channels; ++ch)
+        {
+            EXPECT_EQ (stage.getMixLevelDb (ch), ch < step.kept ? level : 0.0f) << "channel " << ch;
+            EXPECT_FALSE (stage.isMixRampRunning (ch)) << "channel " << ch;
+        }
+        // Every channel heads for a new mix, reached at once by the next preparation.
+        mix -= 10.0;
+        stage.setMix (mix);
+    }
+}
+
 TEST (GainStage, RampsLinearlyOver20Milliseconds)
 {
     quendrix::GainStage gain;

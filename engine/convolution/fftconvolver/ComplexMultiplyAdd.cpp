@@ -1,0 +1,140 @@
+#include "engine/convolution/fftconvolver/ComplexMultiplyAdd.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace fftconvolver
+{
+namespace
+{
+constexpr int segmentsPerPass = 8;
+constexpr int prefetchDistance = 128; // floats ahead in each spectrum (eight cache lines)
+
+/* For x = a + ib and h = c + id the product is (ac - bd) + i(bc + ad). With x interleaved as (a, b) and h
+   as (c, d), the sums  P = sum of x (c, c)  and  Q = sum of x (d, d)  hold (ac, bc) and (ad, bd) bin by bin;
+   the result is (P.re - Q.im, P.im + Q.re): Q with its two parts swapped, subtracted from P in the real slot
+   and added in the imaginary one. So every segment costs two multiply-adds per bin, and the swap and the
+   sign come once per pass. */
+
+//------------------------------------------------------------------------------------------------------------
+using Float4 = float __attribute__ ((vector_size (16)));
+using Int4 = int __attribute__ ((vector_size (16)));
+
+inline Float4 load (const float* p) noexcept
+{
+    Float4 v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+inline void store (float* p, Float4 v) noexcept
+{
+    std::memcpy (p, &v, sizeof (v));
+}
+
+void portable (float* out, const float* base, const float* const* x, const float* const* h, int count,
+               std::size_t bins) noexcept
+{
+    const std::size_t floats = 2 * bins;
+    for (int first = 0; first < std::max (count, 1); first += segmentsPerPass)
+    {
+        const int n = std::min (segmentsPerPass, count - first);
+        const float* from = first == 0 ? base : out;
+
+        for (std::size_t i = 0; i < floats; i += 4)
+        {
+            Float4 p{}, q{};
+            for (int k = 0; k < n; ++k)
+            {
+                if (i % 16 == 0) // once per cache line of each spectrum
+                {
+                    __builtin_prefetch (x[first + k] + i + prefetchDistance);
+                    __builtin_prefetch (h[first + k] + i + prefetchDistance);
+                }
+                const Float4 xv = load (x[first + k] + i);
+                const Float4 hv = load (h[first + k] + i);
+                p += xv * __builtin_shuffle (hv, Int4{0, 0, 2, 2});
+                q += xv * __builtin_shuffle (hv, Int4{1, 1, 3, 3});
+            }
+            const Float4 swapped = __builtin_shuffle (q, Int4{1, 0, 3, 2});
+            Float4 sum = p + swapped * Float4{-1.0f, 1.0f, -1.0f, 1.0f};
+            if (from != nullptr)
+                sum = load (from + i) + sum;
+            store (out + i, sum);
+        }
+    }
+}
+
+//------------------------------------------------------------------------------------------------------------
+__attribute__ ((target ("avx2,fma"))) void fused (float* out, const float* base, const float* const* x,
+                                                  const float* const* h, int count, std::size_t bins) noexcept
+{
+    const std::size_t floats = 2 * bins;
+    for (int first = 0; first < std::max (count, 1); first += segmentsPerPass)
+    {
+        const int n = std::min (segmentsPerPass, count - first);
+        const float* from = first == 0 ? base : out;
+
+        // Sixteen floats (eight bins) at a time: two registers for each sum.
+        for (std::size_t i = 0; i < floats; i += 16)
+        {
+            __m256 p0 = _mm256_setzero_ps(), p1 = _mm256_setzero_ps();
+            __m256 q0 = _mm256_setzero_ps(), q1 = _mm256_setzero_ps();
+            for (int k = 0; k < n; ++k)
+            {
+                const float* xs = x[first + k] + i;
+                const float* hs = h[first + k] + i;
+                // Spectra are often cold (a tail job, or the first block after a pause): ask for them ahead.
+                __builtin_prefetch (xs + prefetchDistance);
+                __builtin_prefetch (hs + prefetchDistance);
+                const __m256 x0 = _mm256_loadu_ps (xs), x1 = _mm256_loadu_ps (xs + 8);
+                const __m256 h0 = _mm256_loadu_ps (hs), h1 = _mm256_loadu_ps (hs + 8);
+                p0 = _mm256_fmadd_ps (x0, _mm256_moveldup_ps (h0), p0);
+                q0 = _mm256_fmadd_ps (x0, _mm256_movehdup_ps (h0), q0);
+                p1 = _mm256_fmadd_ps (x1, _mm256_moveldup_ps (h1), p1);
+                q1 = _mm256_fmadd_ps (x1, _mm256_movehdup_ps (h1), q1);
+            }
+            // P -+ swapped Q: addsub subtracts in the even (real) slots and adds in the odd ones.
+            __m256 s0 = _mm256_addsub_ps (p0, _mm256_permute_ps (q0, 0xb1));
+            __m256 s1 = _mm256_addsub_ps (p1, _mm256_permute_ps (q1, 0xb1));
+            if (from != nullptr)
+            {
+                s0 = _mm256_add_ps (_mm256_loadu_ps (from + i), s0);
+                s1 = _mm256_add_ps (_mm256_loadu_ps (from + i + 8), s1);
+            }
+            _mm256_storeu_ps (out + i, s0);
+            _mm256_storeu_ps (out + i + 8, s1);
+        }
+    }
+}
+
+MultiplyAccumulateKernel chosen() noexcept
+{
+    static const MultiplyAccumulateKernel kernel = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma") ? &fused : &portable;
+    }();
+    return kernel;
+}
+} // namespace
+
+MultiplyAccumulateKernel portableMultiplyAccumulate() noexcept
+{
+    return &portable;
+}
+
+MultiplyAccumulateKernel fusedMultiplyAccumulate() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma") ? &fused : nullptr;
+}
+
+void multiplyAccumulate (float* out, const float* base, const float* const* x, const float* const* h,
+                         int count, std::size_t bins) noexcept
+{
+    chosen() (out, base, x, h, count, bins);
+}
+} // namespace fftconvolver
