@@ -20,7 +20,6 @@ constexpr int prefetchDistance = 128; // floats ahead in each spectrum (eight ca
 
 //------------------------------------------------------------------------------------------------------------
 using Float4 = float __attribute__ ((vector_size (16)));
-using Int4 = int __attribute__ ((vector_size (16)));
 
 inline Float4 load (const float* p) noexcept
 {
@@ -55,10 +54,10 @@ void portable (float* out, const float* base, const float* const* x, const float
                 }
                 const Float4 xv = load (x[first + k] + i);
                 const Float4 hv = load (h[first + k] + i);
-                p += xv * __builtin_shuffle (hv, Int4{0, 0, 2, 2});
-                q += xv * __builtin_shuffle (hv, Int4{1, 1, 3, 3});
+                p += xv * __builtin_shufflevector (hv, hv, 0, 0, 2, 2);
+                q += xv * __builtin_shufflevector (hv, hv, 1, 1, 3, 3);
             }
-            const Float4 swapped = __builtin_shuffle (q, Int4{1, 0, 3, 2});
+            const Float4 swapped = __builtin_shufflevector (q, q, 1, 0, 3, 2);
             Float4 sum = p + swapped * Float4{-1.0f, 1.0f, -1.0f, 1.0f};
             if (from != nullptr)
                 sum = load (from + i) + sum;
