@@ -643,11 +643,13 @@ TEST (ConvWrapper, WaitingForARunningJobTakesTheOtherRequestedJobs)
     period (held, heldOut, 1);    // waits for the held job
     EXPECT_EQ (held.getWaits(), 1u);
     EXPECT_EQ (other->getJobsByCaller(), 1u) << "the waiting caller did not take the other job";
+    EXPECT_EQ (worker->getJobCounts().byCaller, 1u);
 
+    // The later periods' jobs may go either way (a busy machine can leave the worker behind, and then the
+    // caller takes them too): only the sound is checked there.
     period (*other, otherOut, 1);
     period (*other, otherOut, 2);
     EXPECT_LT (relativeError (otherOut, directConvolution (x, ir, x.size())), 1e-5);
-    EXPECT_EQ (worker->getJobCounts().byCaller, 1u);
 }
 
 // Starting the response in use again sounds exactly as loading the same response again does: the fade out,
