@@ -7,7 +7,7 @@
 #include "ConvolutionRace.h"
 #include "EditorBench.h"
 #include "PresetBrowserBench.h"
-#include "XDisplay.h"
+#include "support/XServer.h"
 #include "PluginRig.h"
 
 #include "framework/processor/QuendrixAudioProcessor.h"
@@ -889,7 +889,7 @@ int main (int argc, char** argv)
     }
 
     // The editor's probe readies the display before JUCE connects to it.
-    if (options.editorProbe && !bench::x_display::prepare())
+    if (options.editorProbe && !x_server::prepare())
     {
         std::cerr << "tarvolen-bench: no X display for the editor's probe\n";
         return 1;

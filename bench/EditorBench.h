@@ -8,7 +8,7 @@ namespace bench
     (a virtual one through xvfb-run when there is none). Prints the table. */
 void editorTable (const Options& options);
 
-/** The fresh process's side: runs on the message thread (after x_display::prepare) and prints one line
+/** The fresh process's side: runs on the message thread (after x_server::prepare) and prints one line
     "editor key=value ...". Returns the exit code. */
 int runEditorProbe (const Options& options);
 } // namespace bench

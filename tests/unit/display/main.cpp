@@ -1,7 +1,7 @@
 // The tests that need a display: keyboard focus, the pointer over a component, a window of its own. They run
 // under xvfb-run (./scripts/test does that) and skip with a message where no display can be opened.
 
-#include "XServer.h"
+#include "support/XServer.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -9,7 +9,7 @@
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
-    display_test::x_server::prepare();
+    x_server::prepare();
 
     int result = 0;
     {
@@ -17,6 +17,6 @@ int main (int argc, char** argv)
         result = RUN_ALL_TESTS();
     }
 
-    display_test::x_server::release();
+    x_server::release();
     return result;
 }

@@ -3,7 +3,7 @@
 
 #include <X11/Xlib.h>
 
-namespace display_test::x_server
+namespace x_server
 {
 namespace
 {
@@ -65,4 +65,4 @@ void release()
 
     connection = nullptr;
 }
-} // namespace display_test::x_server
+} // namespace x_server
