@@ -1,9 +1,10 @@
 #include "engine/convolution/fftconvolver/ComplexMultiplyAdd.h"
 
+#include "engine/stage/FastMath.h"
+
 #include <immintrin.h>
 
 #include <algorithm>
-#include <cstring>
 
 namespace fftconvolver
 {
@@ -19,19 +20,9 @@ constexpr int prefetchDistance = 128; // floats ahead in each spectrum (eight ca
    sign come once per pass. */
 
 //------------------------------------------------------------------------------------------------------------
-using Float4 = float __attribute__ ((vector_size (16)));
-
-inline Float4 load (const float* p) noexcept
-{
-    Float4 v;
-    std::memcpy (&v, p, sizeof (v));
-    return v;
-}
-
-inline void store (float* p, Float4 v) noexcept
-{
-    std::memcpy (p, &v, sizeof (v));
-}
+using fastmath::Float4;
+using fastmath::load4;
+using fastmath::store4;
 
 void portable (float* out, const float* base, const float* const* x, const float* const* h, int count,
                std::size_t bins) noexcept
@@ -52,16 +43,16 @@ void portable (float* out, const float* base, const float* const* x, const float
                     __builtin_prefetch (x[first + k] + i + prefetchDistance);
                     __builtin_prefetch (h[first + k] + i + prefetchDistance);
                 }
-                const Float4 xv = load (x[first + k] + i);
-                const Float4 hv = load (h[first + k] + i);
+                const Float4 xv = load4 (x[first + k] + i);
+                const Float4 hv = load4 (h[first + k] + i);
                 p += xv * __builtin_shufflevector (hv, hv, 0, 0, 2, 2);
                 q += xv * __builtin_shufflevector (hv, hv, 1, 1, 3, 3);
             }
             const Float4 swapped = __builtin_shufflevector (q, q, 1, 0, 3, 2);
             Float4 sum = p + swapped * Float4{-1.0f, 1.0f, -1.0f, 1.0f};
             if (from != nullptr)
-                sum = load (from + i) + sum;
-            store (out + i, sum);
+                sum = load4 (from + i) + sum;
+            store4 (out + i, sum);
         }
     }
 }
