@@ -5,6 +5,7 @@
 #include "unit/editor/EditorRig.h"
 
 #include "framework/platform/ProductConstants.h"
+#include "support/OnScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,8 @@ class EditorOnScreen : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-            GTEST_SKIP() << "no display: these tests need one (./scripts/test runs them under xvfb-run)";
+        if (!on_screen::hasDisplay())
+            GTEST_SKIP() << on_screen::noDisplay;
     }
 
     void TearDown() override
@@ -46,11 +47,7 @@ protected:
        there, and the window is told of the move or press at once. */
     void pointerAt (juce::Point<float> position, juce::ModifierKeys mods = {})
     {
-        juce::Desktop::setMousePosition (rig.editor->localPointToGlobal (position.roundToInt()));
-        time += 20;
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, mods,
-                                juce::MouseInputSource::defaultPressure,
-                                juce::MouseInputSource::defaultOrientation, time);
+        on_screen::pointerAt (*rig.editor, position, mods, time);
     }
 
     /** A press and release at a position of the window. */

@@ -6,6 +6,7 @@
 #include "editor/base/TextEditorBase.h"
 #include "editor/base/ViewportBase.h"
 #include "support/EditorTestSupport.h"
+#include "support/OnScreen.h"
 #include "support/Waiting.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +24,8 @@ class OnScreen : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-            GTEST_SKIP() << "no display: these tests need one (./scripts/test runs them under xvfb-run)";
+        if (!on_screen::hasDisplay())
+            GTEST_SKIP() << on_screen::noDisplay;
 
         window.setLookAndFeel (&lookAndFeel); // the framework's colours, as an editor would set its own
         window.setBounds (0, 0, 300, 240);
@@ -49,11 +50,7 @@ protected:
         (JUCE asks it where the pointer is), and the window is told of the move or press at once. */
     void pointerAt (juce::Point<float> position, juce::ModifierKeys mods = {})
     {
-        juce::Desktop::setMousePosition (window.localPointToGlobal (position.roundToInt()));
-        time += 20;
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, mods,
-                                juce::MouseInputSource::defaultPressure,
-                                juce::MouseInputSource::defaultOrientation, time);
+        on_screen::pointerAt (window, position, mods, time);
     }
 
     void pointerOver (juce::Component& c, juce::ModifierKeys mods = {})
@@ -62,15 +59,7 @@ protected:
     }
 
     /** Gives the component the keyboard focus, once the window system has shown the window. */
-    bool focus (juce::Component& c)
-    {
-        return testwait::pumpUntil (
-            [&]
-            {
-                c.grabKeyboardFocus();
-                return c.hasKeyboardFocus (true);
-            });
-    }
+    bool focus (juce::Component& c) { return on_screen::focus (c); }
 
     quendrix::QuendrixLookAndFeel lookAndFeel;
     juce::Component window;

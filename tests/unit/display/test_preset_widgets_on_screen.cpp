@@ -5,6 +5,7 @@
 #include "editor/skin/SkinLookAndFeel.h"
 #include "editor/skin/SkinPresets.h"
 #include "editor/skin/SkinSavePanel.h"
+#include "support/OnScreen.h"
 #include "support/PresetWidgetTestSupport.h"
 #include "support/Waiting.h"
 
@@ -21,8 +22,8 @@ class PresetsOnScreen : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-            GTEST_SKIP() << "no display: these tests need one (./scripts/test runs them under xvfb-run)";
+        if (!on_screen::hasDisplay())
+            GTEST_SKIP() << on_screen::noDisplay;
 
         window.setLookAndFeel (&lookAndFeel);
         window.setBounds (0, 0, 832, 504);
@@ -45,11 +46,7 @@ protected:
 
     void pointerAt (juce::Point<float> position, juce::ModifierKeys mods = {})
     {
-        juce::Desktop::setMousePosition (window.localPointToGlobal (position.roundToInt()));
-        time += 20;
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, mods,
-                                juce::MouseInputSource::defaultPressure,
-                                juce::MouseInputSource::defaultOrientation, time);
+        on_screen::pointerAt (window, position, mods, time);
     }
 
     juce::Point<float> centreOf (juce::Component& c)
@@ -66,15 +63,7 @@ protected:
         pointerAt (at);
     }
 
-    bool focus (juce::Component& c)
-    {
-        return testwait::pumpUntil (
-            [&]
-            {
-                c.grabKeyboardFocus();
-                return c.hasKeyboardFocus (true);
-            });
-    }
+    bool focus (juce::Component& c) { return on_screen::focus (c); }
 
     /** Keys as the window delivers them to the component with the focus. */
     void typeKeys (const juce::String& text)
