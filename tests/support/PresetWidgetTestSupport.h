@@ -4,6 +4,7 @@
 #include "framework/presets/PresetFolders.h"
 #include "framework/presets/PresetManager.h"
 #include "support/EditorTestSupport.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,20 +21,7 @@ using quendrix::PresetManager;
 using Preset = PresetManager::Preset;
 using PresetField = PresetManager::PresetField;
 
-/** A fresh folder under the system's temporary folder, removed with everything in it. */
-struct TempFolder
-{
-    TempFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getChildFile ("tarvolen-preset-widgets-" + juce::Uuid().toString()))
-    {
-        folder.createDirectory();
-    }
-
-    ~TempFolder() { folder.deleteRecursively (false); }
-
-    const juce::File folder;
-};
+using testfiles::TempFolder;
 
 /** The product's parameters and a preset manager on a temporary root folder (rescans only when asked). */
 struct PresetRig

@@ -3,6 +3,7 @@
 #include "framework/params/ParameterManager.h"
 #include "framework/presets/PresetManager.h"
 #include "support/ParamsTestSupport.h"
+#include "support/TempFolder.h"
 #include "support/Waiting.h"
 
 #include <gtest/gtest.h>
@@ -24,25 +25,7 @@ using PresetField = PresetManager::PresetField;
 using testwait::deliverPostedMessages;
 using testwait::pumpUntil;
 
-/** A fresh folder under the system's temporary folder, removed with everything in it. */
-struct TempFolder
-{
-    TempFolder()
-        // Unique across processes: the tests run side by side, and two processes asking for "a name that does
-        // not exist yet" at the same moment would get the same one.
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getChildFile ("tarvolen-presets-test-" + juce::Uuid().toString()))
-    {
-        folder.createDirectory();
-    }
-
-    ~TempFolder() { folder.deleteRecursively (false); }
-
-    juce::File operator/ (const char* relative) const { return folder.getChildFile (relative); }
-    operator juce::File() const { return folder; }
-
-    const juce::File folder;
-};
+using testfiles::TempFolder;
 
 inline juce::File operator/ (const juce::File& folder, const char* relative)
 {
