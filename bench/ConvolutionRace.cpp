@@ -42,6 +42,7 @@ ConvolutionCost measureOurs (const juce::AudioBuffer<float>& response, double sa
     auto worker = std::make_shared<TailWorker>();
     Convolver convolver;
     convolver.setTailWorker (worker);
+    convolver.setMaximumBlockSize (blockSize);
     convolver.prepare (sampleRate, 2, blockSize);
     convolver.loadIr (response); // as a prepare does; the swap fades it in during the warm-up
 
@@ -67,7 +68,7 @@ ConvolutionCost measureFloor (const juce::AudioBuffer<float>& response, double s
     // and products on the calling thread, without a stage, a fade, a copy of the input or a thread.
     fftconvolver::TwoStageFFTConvolver convolvers[2];
     for (int c = 0; c < 2; ++c)
-        convolvers[c].init (Convolver::headBlockSize,
+        convolvers[c].init (Convolver::headBlockFor (blockSize), Convolver::headBlockSize,
                             {Convolver::tailBlockSize, Convolver::longTailBlockSize},
                             response.getReadPointer (c), (size_t)response.getNumSamples());
 

@@ -20,6 +20,23 @@ void Convolver::setThreadStarter (ConvWrapper::ThreadStarter* starter)
     tailWorker.reset();
 }
 
+std::size_t Convolver::headBlockFor (int maximumBlockSize) noexcept
+{
+    std::size_t block = smallestHeadBlockSize;
+    while (block < largestHeadBlockSize && (int)block < maximumBlockSize)
+        block <<= 1;
+    return block;
+}
+
+bool Convolver::setMaximumBlockSize (int maximumBlockSize)
+{
+    std::lock_guard<std::mutex> serial (loadLock);
+    const auto head = headBlockFor (maximumBlockSize);
+    const bool changed = head != loadHeadBlock;
+    loadHeadBlock = head;
+    return changed;
+}
+
 void Convolver::prepare (const juce::dsp::ProcessSpec&)
 {
     // Playback starts afresh: the response stays, what it rang with before goes. (The audio thread does not
@@ -43,8 +60,8 @@ void Convolver::loadIr (const juce::AudioBuffer<float>& ir)
         fresh[(size_t)c] = std::make_unique<ConvWrapper> (tailWorker);
         fresh[(size_t)c]->reset();
         if (ir.getNumSamples() > 0)
-            fresh[(size_t)c]->init (headBlockSize, {tailBlockSize, longTailBlockSize}, ir.getReadPointer (c),
-                                    (size_t)ir.getNumSamples());
+            fresh[(size_t)c]->init (loadHeadBlock, headBlockSize, {tailBlockSize, longTailBlockSize},
+                                    ir.getReadPointer (c), (size_t)ir.getNumSamples());
     }
 
     // The set that was pending and never swapped in, and the set the last swap retired: neither is used by

@@ -60,13 +60,27 @@ public:
         started so. */
     void setThreadStarter (ConvWrapper::ThreadStarter* starter);
 
+    /** The host's largest block from now on: the loads that follow cut their responses for it (see
+        headBlockFor). Returns true when that changes the cut of the loads made so far, which the caller then
+        makes again. From a prepare, before its loads. */
+    bool setMaximumBlockSize (int maximumBlockSize);
+
     static constexpr int maximumChannels = 2;
-    /** The partition of the responses: 256-sample blocks on the audio thread for the first 4096 samples, then
-        2048-sample blocks to 32768 and 16384-sample blocks beyond, on the tail thread. Short head blocks keep
-        small host blocks cheap; the long blocks of the background stages keep the spectra to multiply few. */
+    /** The partition of the responses: head blocks on the audio thread for the first 4096 samples, then
+        2048-sample blocks to 32768 and 16384-sample blocks beyond, on the tail thread. The head block is the
+        host's block as a power of two, from smallestHeadBlockSize to largestHeadBlockSize (headBlockFor):
+       each call then transforms one block of its own length, and long host blocks multiply fewer, longer
+       spectra. Head blocks shorter than headBlockSize cover only the first headBlockSize samples; the rest of
+       the first 4096 is convolved in headBlockSize blocks one block late. The long blocks of the background
+        stages keep the spectra to multiply few. */
     static constexpr std::size_t headBlockSize = 256;
+    static constexpr std::size_t smallestHeadBlockSize = 64;
+    static constexpr std::size_t largestHeadBlockSize = 1024;
     static constexpr std::size_t tailBlockSize = 2048;
     static constexpr std::size_t longTailBlockSize = 16384;
+
+    /** The head block of the partition for host blocks of at most maximumBlockSize samples. */
+    static std::size_t headBlockFor (int maximumBlockSize) noexcept;
 
 protected:
     void prepare (const juce::dsp::ProcessSpec& spec) override;
@@ -91,4 +105,5 @@ private:
     std::mutex loadLock;                                 // serialises loadIr
     ConvWrapper::ThreadStarter* threadStarter = nullptr; // loadLock
     std::shared_ptr<TailWorker> tailWorker;              // loadLock
+    std::size_t loadHeadBlock = headBlockSize;           // loadLock
 };

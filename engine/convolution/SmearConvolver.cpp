@@ -58,8 +58,10 @@ void SmearConvolver::prepare (const juce::dsp::ProcessSpec& spec)
     if (!sameBurst)
         buildImpulseResponse (spec.sampleRate);
 
+    // A new cut of the burst for the host's block size is a new load too.
+    const bool sameCut = !convolver.setMaximumBlockSize ((int)spec.maximumBlockSize);
     convolver.prepare (spec.sampleRate, (int)spec.numChannels, (int)spec.maximumBlockSize);
-    if (!sameBurst || !convolver.restartResponse())
+    if (!sameBurst || !sameCut || !convolver.restartResponse())
         convolver.loadIr (impulseResponse);
     responseRate = spec.sampleRate;
 

@@ -17,6 +17,15 @@ class FlavourModule::LoadLink
 public:
     explicit LoadLink (FlavourModule& owner) : module (&owner) {}
 
+    /** The next load is made even when it is the entry the convolver has (which was cut for another host
+        block size). */
+    void forgetLoaded()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        loadedBank.reset();
+        loadedIndex = -1;
+    }
+
     /** Loads entry index of the bank at once, as load number sequence. */
     void loadNow (const std::shared_ptr<const ImpulseResponseBank>& bank, int index, std::uint64_t sequence)
     {
@@ -430,6 +439,8 @@ void FlavourModule::prepare (const juce::dsp::ProcessSpec& spec)
 
     inputGain.prepare (sr, channels, block);
     reverbGain.prepare (sr, channels, block);
+    if (convolver.setMaximumBlockSize (block))
+        loadLink->forgetLoaded();
     buildImpulseResponses();
     delay.prepare (sr, channels, block);
     delayGain.prepare (sr, channels, block);

@@ -92,6 +92,7 @@ bool FFTConvolver::initUntrimmed (std::size_t newBlockSize, const float* ir, std
 
     inputBlock.clear();
     newest = 0;
+    earlierSummed = 0;
     inputFill = 0;
     return true;
 }
@@ -112,6 +113,7 @@ void FFTConvolver::reset()
     spectrumFloats = 0;
     segmentCount = 0;
     newest = 0;
+    earlierSummed = 0;
     inputFill = 0;
 }
 
@@ -123,6 +125,7 @@ void FFTConvolver::clearHistory() noexcept
     outputBlock.clear();
     overlap.clear();
     newest = 0;
+    earlierSummed = 0;
     inputFill = 0;
 }
 
@@ -182,5 +185,53 @@ void FFTConvolver::completeBlock() noexcept
     }
     multiplyAccumulate (earlier.data(), nullptr, inputs.data(), responses.data(), (int)segmentCount - 1,
                         paddedBins);
+}
+
+void FFTConvolver::processWholeBlock (const float* input, float* output) noexcept
+{
+    if (segmentCount == 0)
+    {
+        std::fill (output, output + blockSize, 0.0f);
+        return;
+    }
+
+    sumEarlierUpTo (getEarlierAges());
+
+    // The second half of inputBlock stays zero: only whole blocks come here.
+    std::memcpy (inputBlock.data(), input, blockSize * sizeof (float));
+    float* newestSpectrum = spectrum (delayLine, newest);
+    fft.forward (inputBlock.data(), newestSpectrum);
+
+    const float* x = newestSpectrum;
+    const float* h = spectrum (segments, 0);
+    multiplyAccumulate (sum.data(), earlier.data(), &x, &h, 1, paddedBins);
+    fft.inverse (sum.data(), outputBlock.data());
+
+    const float* tail = overlap.data();
+    for (std::size_t i = 0; i < blockSize; ++i)
+        output[i] = outputBlock[i] + tail[i];
+    std::memcpy (overlap.data(), outputBlock.data() + blockSize, blockSize * sizeof (float));
+
+    newest = (newest + segmentCount - 1) % segmentCount;
+    earlierSummed = 0;
+}
+
+void FFTConvolver::sumEarlierUpTo (std::size_t ages) noexcept
+{
+    ages = std::min (ages, getEarlierAges());
+    if (ages <= earlierSummed)
+        return;
+
+    const std::size_t count = ages - earlierSummed;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const std::size_t age = earlierSummed + 1 + i;
+        inputs[i] = spectrum (delayLine, (newest + age) % segmentCount);
+        responses[i] = spectrum (segments, age);
+    }
+    // The first share replaces what earlier held; the later ones add to it.
+    multiplyAccumulate (earlier.data(), earlierSummed == 0 ? nullptr : earlier.data(), inputs.data(),
+                        responses.data(), (int)count, paddedBins);
+    earlierSummed = ages;
 }
 } // namespace fftconvolver

@@ -65,13 +65,25 @@ private:
 
     void completeBlock() noexcept;
 
+    /** One block late, for a stage whose output is heard a block after its input: transforms a whole block
+        of input (blockSize samples; the products of the earlier blocks must be summed, see sumEarlierUpTo)
+        and writes its blockSize output samples. The products of the earlier blocks for the next call are
+        left to sumEarlierUpTo, so that they can be spread over the next block's time. */
+    void processWholeBlock (const float* input, float* output) noexcept;
+
+    /** Sums the products of the earlier blocks, oldest age first, up to segment count - 1 ages in all; the
+        next processWholeBlock sums whatever is left. */
+    void sumEarlierUpTo (std::size_t ages) noexcept;
+    std::size_t getEarlierAges() const noexcept { return segmentCount > 0 ? segmentCount - 1 : 0; }
+
     std::size_t blockSize = 0;
     std::size_t bins = 0;           // blockSize + 1
     std::size_t paddedBins = 0;     // bins rounded up to whole vectors, so that every spectrum stays aligned
     std::size_t spectrumFloats = 0; // 2 * paddedBins: a spectrum, interleaved
     std::size_t segmentCount = 0;
-    std::size_t newest = 0;    // delay-line slot of the block being filled
-    std::size_t inputFill = 0; // samples of the current block received so far
+    std::size_t newest = 0;        // delay-line slot of the block being filled
+    std::size_t inputFill = 0;     // samples of the current block received so far
+    std::size_t earlierSummed = 0; // processWholeBlock: ages of the earlier blocks summed into earlier so far
 
     RealFFT fft;
     AlignedBuffer segments;                      // segmentCount spectra of the impulse response

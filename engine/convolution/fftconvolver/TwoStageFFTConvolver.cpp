@@ -27,23 +27,33 @@ constexpr std::size_t largestBlock = std::size_t (1) << 24;
 bool TwoStageFFTConvolver::init (std::size_t headBlockSize, std::size_t tailBlockSize, const float* ir,
                                  std::size_t irLength)
 {
-    return initStages (headBlockSize, &tailBlockSize, 1, ir, irLength);
+    return initStages (headBlockSize, 0, &tailBlockSize, 1, ir, irLength);
 }
 
 bool TwoStageFFTConvolver::init (std::size_t headBlockSize,
                                  std::initializer_list<std::size_t> backgroundBlockSizes, const float* ir,
                                  std::size_t irLength)
 {
-    return initStages (headBlockSize, backgroundBlockSizes.begin(), backgroundBlockSizes.size(), ir,
+    return initStages (headBlockSize, 0, backgroundBlockSizes.begin(), backgroundBlockSizes.size(), ir,
                        irLength);
 }
 
-bool TwoStageFFTConvolver::initStages (std::size_t headBlockSize, const std::size_t* blocks,
-                                       std::size_t numBlocks, const float* ir, std::size_t irLength)
+bool TwoStageFFTConvolver::init (std::size_t headBlockSize, std::size_t lateHeadBlockSize,
+                                 std::initializer_list<std::size_t> backgroundBlockSizes, const float* ir,
+                                 std::size_t irLength)
+{
+    return initStages (headBlockSize, lateHeadBlockSize, backgroundBlockSizes.begin(),
+                       backgroundBlockSizes.size(), ir, irLength);
+}
+
+bool TwoStageFFTConvolver::initStages (std::size_t headBlockSize, std::size_t lateHeadBlockSize,
+                                       const std::size_t* blocks, std::size_t numBlocks, const float* ir,
+                                       std::size_t irLength)
 {
     reset();
 
-    if (headBlockSize == 0 || headBlockSize > largestBlock || numBlocks == 0)
+    if (headBlockSize == 0 || headBlockSize > largestBlock || numBlocks == 0 ||
+        lateHeadBlockSize > largestBlock)
         return false;
     for (std::size_t k = 0; k < numBlocks; ++k)
         if (blocks[k] == 0 || blocks[k] > largestBlock)
@@ -55,9 +65,20 @@ bool TwoStageFFTConvolver::initStages (std::size_t headBlockSize, const std::siz
 
     // The head covers [0, 2 B1) as one uniform partition of H-sample blocks: the part heard one B1 period
     // late needs no transforms of its own, its segments simply sit further back in the head's delay line.
-    const std::size_t headLength = std::min (length, 2 * t);
+    // With a late head of S > H samples, the H blocks cover [0, S) and S blocks one block late the rest.
+    const std::size_t s = std::min (lateHeadBlockSize > 0 ? nextPowerOfTwo (lateHeadBlockSize) : 0, t);
+    const bool late = s > h;
+    const std::size_t headLength = std::min (length, late ? s : 2 * t);
 
     bool ok = head.initUntrimmed (h, ir, headLength);
+    if (ok && late && length > s)
+    {
+        ok = lateHead.initUntrimmed (s, ir + s, std::min (length, 2 * t) - s);
+        lateInput.resize (s);
+        lateNow.resize (s);
+        lateBlock = s;
+        lateFill = 0;
+    }
 
     // The background stages: stage k from twice its block to twice the next stage's block, the last one to
     // the end.
@@ -112,6 +133,11 @@ void TwoStageFFTConvolver::reset()
         waitForBackgroundProcessing();
 
     head.reset();
+    lateHead.reset();
+    lateInput.release();
+    lateNow.release();
+    lateBlock = 0;
+    lateFill = 0;
     for (auto& stage : stages)
     {
         stage.convolver.reset();
@@ -132,6 +158,10 @@ void TwoStageFFTConvolver::clearHistory()
         waitForBackgroundProcessing();
 
     head.clearHistory();
+    lateHead.clearHistory();
+    lateInput.clear();
+    lateNow.clear();
+    lateFill = 0;
     for (int k = 0; k < numStages; ++k)
     {
         auto& stage = stages[(size_t)k];
@@ -149,7 +179,7 @@ void TwoStageFFTConvolver::process (const float* input, float* output, std::size
     if (length == 0)
         return;
 
-    if (numStages == 0)
+    if (numStages == 0 && lateBlock == 0)
     {
         // Nothing beyond the head: plain zero-latency convolution (silence when there is no response at all).
         head.process (input, output, length);
@@ -159,8 +189,11 @@ void TwoStageFFTConvolver::process (const float* input, float* output, std::size
     std::size_t done = 0;
     while (done < length)
     {
-        // Chunks end where a B1 period ends; every background block is a whole number of B1 periods.
-        const std::size_t count = std::min (length - done, tailBlock - tailFill);
+        // Chunks end where a B1 period (or an S period) ends; every background block is a whole number of B1
+        // periods, B1 a whole number of S periods.
+        std::size_t count = std::min (length - done, tailBlock - tailFill);
+        if (lateBlock > 0)
+            count = std::min (count, lateBlock - lateFill);
 
         // The input is kept before any output is written: output may be the same array.
         for (int k = 0; k < numStages; ++k)
@@ -168,8 +201,15 @@ void TwoStageFFTConvolver::process (const float* input, float* output, std::size
             auto& stage = stages[(size_t)k];
             std::memcpy (stage.periodInput.data() + stage.fill, input + done, count * sizeof (float));
         }
+        if (lateBlock > 0)
+            std::memcpy (lateInput.data() + lateFill, input + done, count * sizeof (float));
 
         head.process (input + done, output + done, count);
+        if (lateBlock > 0)
+        {
+            addInto (output + done, lateNow.data() + lateFill, count);
+            runLateHead (count);
+        }
         for (int k = 0; k < numStages; ++k)
         {
             auto& stage = stages[(size_t)k];
@@ -177,12 +217,31 @@ void TwoStageFFTConvolver::process (const float* input, float* output, std::size
             stage.fill += count;
         }
 
-        tailFill += count;
         done += count;
+        if (numStages == 0)
+            continue;
 
+        tailFill += count;
         if (tailFill == tailBlock)
             endTailPeriod();
     }
+}
+
+void TwoStageFFTConvolver::runLateHead (std::size_t count) noexcept
+{
+    lateFill += count;
+    if (lateFill == lateBlock)
+    {
+        // The period is complete: its output is heard over the next one.
+        lateHead.processWholeBlock (lateInput.data(), lateNow.data());
+        lateFill = 0;
+        return;
+    }
+
+    // The products of the earlier blocks are spread over the period, as if every call were as long as this
+    // one: the call that completes the period then has the transforms alone to do.
+    const std::size_t ages = lateHead.getEarlierAges();
+    lateHead.sumEarlierUpTo ((ages * lateFill + (lateBlock - count) - 1) / (lateBlock - count));
 }
 
 void TwoStageFFTConvolver::endTailPeriod() noexcept

@@ -53,6 +53,15 @@ public:
     bool init (std::size_t headBlockSize, std::initializer_list<std::size_t> backgroundBlockSizes,
                const float* ir, std::size_t irLength);
 
+    /** The same with a head block shorter than lateHeadBlockSize (S, a power of two up to B1): the head then
+        covers [0, S) only, and [S, 2 B1) is convolved in S-sample blocks on the caller's thread one block
+        late, its products of earlier blocks spread over the calls of each S period. Small host blocks then
+        transform short head blocks instead of a whole H block at every call. With S not above H this is the
+        init above. */
+    bool init (std::size_t headBlockSize, std::size_t lateHeadBlockSize,
+               std::initializer_list<std::size_t> backgroundBlockSizes, const float* ir,
+               std::size_t irLength);
+
     /** Convolves length samples (any number, including 0); writes (not adds) them into output, which may be
         the input. */
     void process (const float* input, float* output, std::size_t length) noexcept;
@@ -65,6 +74,8 @@ public:
     void clearHistory();
 
     std::size_t getHeadBlockSize() const noexcept { return headBlock; }
+    /** The block of the one-block-late part of the head (S), 0 when the head covers [0, 2 B1) itself. */
+    std::size_t getLateHeadBlockSize() const noexcept { return lateBlock; }
     /** The first background block (B1). */
     std::size_t getTailBlockSize() const noexcept { return tailBlock; }
     bool hasBackgroundTail() const noexcept { return numStages > 0; }
@@ -96,15 +107,22 @@ private:
         AlignedBuffer now;         // its output for this period
     };
 
-    bool initStages (std::size_t headBlockSize, const std::size_t* blocks, std::size_t numBlocks,
-                     const float* ir, std::size_t irLength);
+    bool initStages (std::size_t headBlockSize, std::size_t lateHeadBlockSize, const std::size_t* blocks,
+                     std::size_t numBlocks, const float* ir, std::size_t irLength);
+    void runLateHead (std::size_t count) noexcept;
     void endTailPeriod() noexcept;
 
     std::size_t headBlock = 0;
     std::size_t tailBlock = 0;
     std::size_t tailFill = 0; // input samples of the current B1 period received so far
 
-    FFTConvolver head; // response [0, 2 B1)
+    FFTConvolver head; // response [0, 2 B1), or [0, S) with a late head
+
+    FFTConvolver lateHead; // response [S, 2 B1), one S block late
+    std::size_t lateBlock = 0;
+    std::size_t lateFill = 0; // input samples of the current S period received so far
+    AlignedBuffer lateInput;  // this S period's input
+    AlignedBuffer lateNow;    // the late head's output for this S period
 
     std::array<Stage, maxBackgroundStages> stages;
     int numStages = 0;

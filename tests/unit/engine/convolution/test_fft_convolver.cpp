@@ -201,6 +201,75 @@ TEST (TwoStageFFTConvolver, RequestsComeEveryTailBlockOfInput)
     EXPECT_EQ (convolver.requestPositions, expected);
 }
 
+//==============================================================================
+// Small host blocks: a head of the host's block for the first 256 samples, the rest of the first 4096 in
+// 256-sample blocks one block late, the background stages behind.
+class LateHeadAgainstDirect
+    : public ::testing::TestWithParam<std::tuple<std::size_t, std::size_t, std::size_t>>
+{
+};
+
+TEST_P (LateHeadAgainstDirect, MatchesDirectConvolution)
+{
+    const auto [head, irLength, callLength] = GetParam();
+    const auto& ref = referenceFor (irLength);
+
+    DeferredTail convolver;
+    ASSERT_TRUE (convolver.init (head, 256, {2048, 16384}, ref.ir.data(), ref.ir.size()));
+    EXPECT_EQ (convolver.getHeadBlockSize(), head);
+    EXPECT_EQ (convolver.getLateHeadBlockSize(), irLength > 256 ? 256u : 0u);
+
+    const auto y = runInCalls (convolver, ref.input, callLength);
+    EXPECT_LT (relativeError (y, ref.output), tolerance);
+    EXPECT_EQ (convolver.requests, irLength > 4096 ? (int)(ref.input.size() / 2048) : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (HeadsLengthsAndCalls, LateHeadAgainstDirect,
+                          ::testing::Combine (::testing::Values<std::size_t> (64, 128),
+                                              ::testing::Values<std::size_t> (0, 100, 256, 257, 1000, 4096,
+                                                                              4097, 24000, 70000),
+                                              ::testing::Values<std::size_t> (1, 37, 64, 128, 0)),
+                          [] (const auto& info)
+                          {
+                              return "head" + std::to_string (std::get<0> (info.param)) + "_ir" +
+                                     std::to_string (std::get<1> (info.param)) + "_" +
+                                     callName (std::get<2> (info.param));
+                          });
+
+TEST (TwoStageFFTConvolver, ALateHeadNotLongerThanTheHeadIsNone)
+{
+    const auto& ref = referenceFor (24000);
+    for (const std::size_t late : {std::size_t (0), std::size_t (100), std::size_t (256)})
+    {
+        fftconvolver::TwoStageFFTConvolver convolver;
+        ASSERT_TRUE (convolver.init (256, late, {2048, 16384}, ref.ir.data(), ref.ir.size()));
+        EXPECT_EQ (convolver.getLateHeadBlockSize(), 0u) << late;
+        EXPECT_LT (relativeError (runInCalls (convolver, ref.input, 64), ref.output), tolerance) << late;
+    }
+}
+
+TEST (TwoStageFFTConvolver, ALateHeadClearedInMidPeriodStartsFromSilence)
+{
+    // Calls of 100 leave the late head with part of a period and part of its products summed.
+    const auto& ref = referenceFor (24000);
+    const auto& earlier = referenceFor (3000);
+    DeferredTail convolver;
+    ASSERT_TRUE (convolver.init (64, 256, {2048, 16384}, ref.ir.data(), ref.ir.size()));
+    (void)runInCalls (convolver, earlier.input, 100);
+
+    convolver.clearHistory();
+    EXPECT_LT (relativeError (runInCalls (convolver, ref.input, 0), ref.output), tolerance);
+
+    // In place, as the stage runs it.
+    fftconvolver::TwoStageFFTConvolver inPlace;
+    ASSERT_TRUE (inPlace.init (64, 256, {2048, 16384}, ref.ir.data(), ref.ir.size()));
+    auto buffer = ref.input;
+    for (std::size_t pos = 0; pos < buffer.size(); pos += 64)
+        inPlace.process (buffer.data() + pos, buffer.data() + pos,
+                         std::min<std::size_t> (64, buffer.size() - pos));
+    EXPECT_LT (relativeError (buffer, ref.output), tolerance);
+}
+
 struct BlockConfig
 {
     std::size_t head, tail, effectiveHead, effectiveTail, irLength;

@@ -511,7 +511,7 @@ TEST (FlavourModule, PreparingAgainAtTheSameRateKeepsTheResponseAndStartsAfresh)
     run (*m, before);
     const int loads = m->getNumIrLoads();
 
-    m->prepare (sr, 2, 1024);
+    m->prepare (sr, 2, 400); // another block size, cut as the 512-sample blocks are
     EXPECT_EQ (m->getNumIrLoads(), loads);
     EXPECT_EQ (m->getLoadedIr(), 4);
 
@@ -531,6 +531,49 @@ TEST (FlavourModule, PreparingAgainAtTheSameRateKeepsTheResponseAndStartsAfresh)
     ASSERT_GT (steady, 1.0e-3);
     EXPECT_LT (rms (difference (wet.left, wetFresh.left), 0, n), 1.0e-3 * steady);
     EXPECT_LT (rms (difference (wet.right, wetFresh.right), 0, n), 1.0e-3 * steady);
+}
+
+TEST (FlavourModule, APrepareForAnotherHostBlockClassCutsTheResponseAgain)
+{
+    // The response is cut for the host's block (as a power of two from 64 to 1024): a prepare for blocks
+    // that are cut otherwise loads the selection again, one for blocks cut the same way does not. The reverb
+    // then sounds as in a module prepared for those blocks from the start.
+    const double sr = 48000.0;
+    auto m = makeModule (reverbOnly(), sr); // 512-sample blocks
+    int loads = m->getNumIrLoads();
+    for (const auto [block, loadsAgain] : {std::pair{500, false},
+                                           {1024, true},
+                                           {64, true},
+                                           {48, false},
+                                           {128, true},
+                                           {256, true},
+                                           {2048, true},
+                                           {4096, false},
+                                           {512, true}})
+    {
+        m->prepare (sr, 2, block);
+        EXPECT_EQ (m->getNumIrLoads(), loads + (loadsAgain ? 1 : 0)) << "block " << block;
+        loads = m->getNumIrLoads();
+    }
+
+    m->prepare (sr, 2, 64);
+    runSilence (*m, (int)(0.2 * sr), 64); // the new cut fades in
+    auto fresh = makeModule (reverbOnly(), sr, 64);
+    runSilence (*fresh, (int)(0.2 * sr), 64);
+
+    const int n = (int)(0.3 * sr);
+    Stereo in (n);
+    in.left = noise (n, 0.25f, 91);
+    in.right = noise (n, 0.25f, 92);
+    Stereo out = in, outFresh = in;
+    run (*m, out, 64);
+    run (*fresh, outFresh, 64);
+    const auto wet = wetOf (out, in);
+    const auto wetFresh = wetOf (outFresh, in);
+    const double steady = rms (wetFresh.left, 0, n);
+    ASSERT_GT (steady, 1.0e-3);
+    EXPECT_LT (rms (difference (wet.left, wetFresh.left), 0, n), 1.0e-5 * steady);
+    EXPECT_LT (rms (difference (wet.right, wetFresh.right), 0, n), 1.0e-5 * steady);
 }
 
 TEST (FlavourModule, OutOfRangeReverbTailIsIgnored)
