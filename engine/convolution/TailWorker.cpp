@@ -1,6 +1,7 @@
 #include "engine/convolution/TailWorker.h"
 
 #include "engine/stage/SpinLock.h"
+#include "framework/platform/Platform.h"
 
 #include <thread>
 
@@ -115,8 +116,26 @@ void TailWorker::finish (Client& client) noexcept
     if (client.countedInTotals)
         totalWaits.fetch_add (1, std::memory_order_relaxed);
     takeOtherRequestedJobs (client);
-    SpinLock::waitUntil ([&client]
-                         { return client.jobState.load (std::memory_order_acquire) == Client::idle; });
+
+    // A job about to end is caught by a short spin. Otherwise the caller sleeps until the worker ends the
+    // job and wakes it: offline, far ahead of real time, the audio thread waits for long jobs often, and
+    // spinning would burn that time. (The flag and the state are sequentially consistent on both sides:
+    // either the worker sees the flag and wakes this thread, or this sees the job ended before it sleeps;
+    // the futex also returns at once when the state is no longer the one it sleeps on. The time-out is a
+    // safety net.)
+    for (int attempt = 0; attempt < SpinLock::tightAttempts; ++attempt)
+        if (client.jobState.load (std::memory_order_acquire) == Client::idle)
+            return;
+
+    for (;;)
+    {
+        client.callerSleeping.store (true);
+        const int state = client.jobState.load();
+        if (state == Client::idle)
+            break;
+        quendrix::platform::waitWhileEquals (client.jobState, state, 2000);
+    }
+    client.callerSleeping.store (false);
 }
 
 void TailWorker::takeOtherRequestedJobs (const Client& waitedFor) noexcept
@@ -157,7 +176,9 @@ bool TailWorker::runRequestedJobs()
                 totalByWorker.fetch_add (1, std::memory_order_relaxed);
             // A client may ask again while its job runs; the request then stays for the next pass.
             int running = Client::running;
-            client->jobState.compare_exchange_strong (running, Client::idle, std::memory_order_release);
+            client->jobState.compare_exchange_strong (running, Client::idle);
+            if (client->callerSleeping.load())
+                quendrix::platform::wakeWaiters (client->jobState);
             ranAny = true;
         }
     }

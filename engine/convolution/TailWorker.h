@@ -81,6 +81,7 @@ public:
             running
         };
         std::atomic<int> jobState{idle};
+        std::atomic<bool> callerSleeping{false}; // the caller sleeps until the worker ends its job
         std::atomic<std::uint64_t> jobsByWorker{0};
         std::atomic<std::uint64_t> jobsByCaller{0};
         std::atomic<std::uint64_t> waits{0};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -15,4 +16,12 @@ std::uintptr_t currentThreadId() noexcept;
 
 /** Gives the rest of the time slice to other threads (a zero-length sleep). */
 void yieldThread() noexcept;
+
+/** Sleeps while word holds value, for at most timeoutMicroseconds; returns at once when it holds something
+    else. It may also return early for no reason: callers look again. Takes no lock and allocates nothing (a
+    futex on Linux). */
+void waitWhileEquals (const std::atomic<int>& word, int value, int timeoutMicroseconds) noexcept;
+
+/** Wakes every thread sleeping in waitWhileEquals on word. */
+void wakeWaiters (const std::atomic<int>& word) noexcept;
 } // namespace quendrix::platform
