@@ -55,6 +55,32 @@ struct Throughput
     std::int64_t allocations = 0;
 };
 
+/** Each figure's median over the measurements (the middle one, or the mean of the middle two); late blocks
+    are summed. */
+StreamCost medianOf (const std::vector<StreamCost>& costs)
+{
+    const auto median = [&] (auto field)
+    {
+        std::vector<double> values;
+        for (const auto& c : costs)
+            values.push_back (field (c));
+        std::sort (values.begin(), values.end());
+        const auto n = values.size();
+        return n == 0 ? 0.0 : n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+    };
+    StreamCost m;
+    m.realTime.allThreads = median ([] (const StreamCost& c) { return c.realTime.allThreads; });
+    m.realTime.audioThread = median ([] (const StreamCost& c) { return c.realTime.audioThread; });
+    m.offline.allThreads = median ([] (const StreamCost& c) { return c.offline.allThreads; });
+    m.offline.audioThread = median ([] (const StreamCost& c) { return c.offline.audioThread; });
+    for (const auto& c : costs)
+    {
+        m.realTime.lateBlocks += c.realTime.lateBlocks;
+        m.offline.lateBlocks += c.offline.lateBlocks;
+    }
+    return m;
+}
+
 void realTimeFactorTable (const Options& options, juce::StringArray& missingNotes)
 {
     std::map<std::tuple<int, int, Setting>, Throughput> figures;
@@ -72,21 +98,30 @@ void realTimeFactorTable (const Options& options, juce::StringArray& missingNote
             {
                 if (!options.wantsBlockSize (block))
                     continue;
-                rig.prepare (rate, block);
+                // Each measurement starts from a prepare; the figures are the medians of the measurements
+                // (each figure on its own), the allocations and late blocks their sums.
+                std::vector<StreamCost> costs;
                 Throughput t;
-                bool counting = false;
-                t.cost = measureStream (rate, block, options,
-                                        [&]
-                                        {
-                                            // Allocations are counted from the first measured block on.
-                                            if (!counting && rig.getAudioSeconds() >= options.warmUpSeconds)
-                                            {
-                                                allocation_tally::resetAll();
-                                                counting = true;
-                                            }
-                                            rig.processNextBlock();
-                                        });
-                t.allocations = allocation_tally::read (allocation_tally::Scope::plugin).total();
+                for (int repeat = 0; repeat < std::max (1, options.repeats); ++repeat)
+                {
+                    rig.prepare (rate, block);
+                    bool counting = false;
+                    costs.push_back (measureStream (rate, block, options,
+                                                    [&]
+                                                    {
+                                                        // Allocations are counted from the first measured
+                                                        // block on.
+                                                        if (!counting &&
+                                                            rig.getAudioSeconds() >= options.warmUpSeconds)
+                                                        {
+                                                            allocation_tally::resetAll();
+                                                            counting = true;
+                                                        }
+                                                        rig.processNextBlock();
+                                                    }));
+                    t.allocations += allocation_tally::read (allocation_tally::Scope::plugin).total();
+                }
+                t.cost = medianOf (costs);
                 figures[{(int)rate, block, setting}] = t;
             }
         }
@@ -117,7 +152,10 @@ void realTimeFactorTable (const Options& options, juce::StringArray& missingNote
         "fast as possible (a host's render)");
     table.addNote (
         "allocations: in the plug-in's audio callback during both measured stretches; late blocks: "
-        "blocks that ended after the next was due");
+        "blocks that ended after the next was due (both summed over the measurements)");
+    table.addNote ("each configuration measured " + std::to_string (std::max (1, options.repeats)) +
+                   " times, each after a prepare; every factor is the median of its measurements (the "
+                   "same stretch varies by a fifth from one measurement to the next on a shared machine)");
     const auto target = [&] (Setting setting, int block, double wantedPaced, double wantedOffline)
     {
         const auto found = figures.find ({48000, block, setting});
@@ -453,8 +491,11 @@ void convolutionTable (const Options& options)
         }
     table.addNote (
         "ours = the convolution stage with its tail thread; floor = the same partition (" +
-        std::to_string (Convolver::headBlockSize) + "-sample head blocks, background blocks of " +
-        std::to_string (Convolver::tailBlockSize) + " and " + std::to_string (Convolver::longTailBlockSize) +
+        std::to_string (Convolver::headBlockSize) + "-sample head blocks (for host blocks under " +
+        std::to_string (Convolver::headBlockSize) + ": head blocks of the host's block to " +
+        std::to_string (Convolver::headBlockSize) + ", then " + std::to_string (Convolver::headBlockSize) +
+        "-sample blocks one block late), background blocks of " + std::to_string (Convolver::tailBlockSize) +
+        " and " + std::to_string (Convolver::longTailBlockSize) +
         ") in our kit convolver on one thread, every job computed inline, as fast as possible: the "
         "arithmetic of the partition without a stage, a fade or a thread");
     table.addNote (
@@ -663,7 +704,7 @@ void printHeader (const Options& options, const juce::String& hostScheduling)
                  "the pace of real time\n"
               << "  audio thread: " << hostScheduling << "\n"
               << "  per configuration: " << options.warmUpSeconds << " s warm-up, " << options.measureSeconds
-              << " s measured\n";
+              << " s measured (table 1: " << std::max (1, options.repeats) << " times, medians)\n";
 
     PluginRig rig;
     const auto missing = rig.missingParameterIds();
@@ -781,7 +822,7 @@ private:
 void printUsage()
 {
     std::cout
-        << "tarvolen-bench [--smoke] [--tables 1,2,...] [--seconds S] [--warm-up S]\n"
+        << "tarvolen-bench [--smoke] [--tables 1,2,...] [--seconds S] [--warm-up S] [--repeats N]\n"
            "               [--worst-case-seconds S] [--rates R,..] [--blocks B,..] [--settings "
            "default,heavy]\n"
            "  --smoke               a few seconds per table (for CI); figures are printed, not judged\n"
@@ -790,6 +831,8 @@ void printUsage()
            "                        9 preset browser); all by default\n"
            "  --seconds             audio measured per configuration of tables 1 and 3 (default 3)\n"
            "  --warm-up             audio run before each of those measurements (default 0.5)\n"
+           "  --repeats             measurements per configuration of table 1, which gives their medians\n"
+           "                        (default 3; 1 with --smoke)\n"
            "  --worst-case-seconds  length of the worst-case run (default 60)\n"
            "  --trace-allocations   print the call stacks of the worst-case run's first allocations in the\n"
            "                        plug-in's callback (names need the program's exported symbols)\n"
@@ -814,11 +857,14 @@ bool parseArguments (int argc, char** argv, Options& options, double& probeRate)
             options.warmUpSeconds = 0.1;
             options.measureSeconds = 0.1;
             options.worstCaseSeconds = 2.0;
+            options.repeats = 1;
         }
         else if (arg == "--seconds")
             options.measureSeconds = std::stod (value());
         else if (arg == "--warm-up")
             options.warmUpSeconds = std::stod (value());
+        else if (arg == "--repeats")
+            options.repeats = std::max (1, std::stoi (value()));
         else if (arg == "--worst-case-seconds")
             options.worstCaseSeconds = std::stod (value());
         else if (arg == "--tables")

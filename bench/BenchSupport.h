@@ -20,6 +20,7 @@ struct Options
     bool offline = false; // run the throughput tables as fast as possible instead of at the pace of real time
     double warmUpSeconds = 0.5;  // audio run before a throughput measurement starts
     double measureSeconds = 3.0; // audio measured per throughput configuration
+    int repeats = 3;             // table 1: measurements per configuration; the table gives their median
     double worstCaseSeconds = 60.0;
     bool traceAllocations = false;     // print where the plug-in's callback allocated
     bool worstCaseOnly = false;        // this process is the fresh one that runs tables 2 and 6 alone

@@ -116,7 +116,7 @@ void presetBrowserTable (const Options& options)
         {"presets", "rows in the name column", "first layout", "choose a category",
          "choose a name (load, refill)", "refill"});
 
-    for (const auto [presets, categories] : {std::pair{2000, 50}, {2000, 1}})
+    for (const auto& [presets, categories] : {std::pair{2000, 50}, {2000, 1}})
     {
         Figures figures;
         onMessageThread ([&] { figures = measure (presets, categories, rounds); });
