@@ -490,12 +490,13 @@ void convolutionTable (const Options& options)
                  std::string (ours.ready ? "yes" : "no") + "/" + (theirs.ready ? "yes" : "no")});
         }
     table.addNote (
-        "ours = the convolution stage with its tail thread; floor = the same partition (" +
-        std::to_string (Convolver::headBlockSize) + "-sample head blocks (for host blocks under " +
-        std::to_string (Convolver::headBlockSize) + ": head blocks of the host's block to " +
-        std::to_string (Convolver::headBlockSize) + ", then " + std::to_string (Convolver::headBlockSize) +
-        "-sample blocks one block late), background blocks of " + std::to_string (Convolver::tailBlockSize) +
-        " and " + std::to_string (Convolver::longTailBlockSize) +
+        "ours = the convolution stage with its tail thread; floor = the same partition (head blocks of the "
+        "host's block as a power of two from " +
+        std::to_string (Convolver::smallestHeadBlockSize) + " to " +
+        std::to_string (Convolver::largestHeadBlockSize) + ", under " +
+        std::to_string (Convolver::headBlockSize) + " with the rest of the first 4096 samples in " +
+        std::to_string (Convolver::headBlockSize) + "-sample blocks one block late; background blocks of " +
+        std::to_string (Convolver::tailBlockSize) + " and " + std::to_string (Convolver::longTailBlockSize) +
         ") in our kit convolver on one thread, every job computed inline, as fast as possible: the "
         "arithmetic of the partition without a stage, a fade or a thread");
     table.addNote (
