@@ -156,7 +156,7 @@ void MixableEffectBase::processSlice (float* const* channels, int numChannels, i
     }
     else if (path == BlockPath::blend)
     {
-        updateMixGains (numSamples);
+        const int ramped = updateMixGains (numSamples);
 
         juce::AudioBuffer<float> dry (dryBuffer.getArrayOfWritePointers(), numChannels, numSamples);
         for (int ch = 0; ch < numChannels; ++ch)
@@ -165,12 +165,25 @@ void MixableEffectBase::processSlice (float* const* channels, int numChannels, i
         process (buffer);
         processBypassed (dry);
 
+        // Wet times its gain plus dry times its gain: per sample while the ramp runs, then with the gains it
+        // stopped at.
+        const float heldWet = ramped > 0 ? wetGains[(size_t)ramped - 1] : 0.0f;
+        const float heldDry = ramped > 0 ? dryGains[(size_t)ramped - 1] : 0.0f;
+        const int held = ramped > 0 ? numSamples : 0;
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch), wetGains.data(), numSamples);
-            juce::FloatVectorOperations::multiply (dry.getWritePointer (ch), dryGains.data(), numSamples);
-            juce::FloatVectorOperations::add (buffer.getWritePointer (ch), dry.getReadPointer (ch),
-                                              numSamples);
+            float* out = buffer.getWritePointer (ch);
+            const float* in = dry.getReadPointer (ch);
+            for (int i = 0; i < ramped; ++i)
+                out[i] = out[i] * wetGains[(size_t)i] + in[i] * dryGains[(size_t)i];
+
+            int i = ramped;
+            const fastmath::Float4 wet4 = fastmath::Float4{} + heldWet, dry4 = fastmath::Float4{} + heldDry;
+            for (; i + 4 <= held; i += 4)
+                fastmath::store4 (out + i,
+                                  fastmath::load4 (out + i) * wet4 + fastmath::load4 (in + i) * dry4);
+            for (; i < held; ++i)
+                out[i] = out[i] * heldWet + in[i] * heldDry;
         }
     }
     else
@@ -198,10 +211,10 @@ void MixableEffectBase::finishGains (float& wet, float& dry) const noexcept
     dry = dryAtUnity ? 1.0f : (float)d;
 }
 
-void MixableEffectBase::updateMixGains (int numSamples)
+int MixableEffectBase::updateMixGains (int numSamples)
 {
     if (mixRamps.empty())
-        return;
+        return 0;
 
     numSamples = std::min (numSamples, (int)wetGains.size());
     auto& ramp = mixRamps[0];
@@ -231,17 +244,9 @@ void MixableEffectBase::updateMixGains (int numSamples)
         dryGains[(size_t)i] = d;
     }
 
-    // Once the ramp has stopped its last gains hold for the rest of the block.
-    if (computed > 0)
-    {
-        std::fill (wetGains.begin() + computed, wetGains.begin() + numSamples,
-                   wetGains[(size_t)computed - 1]);
-        std::fill (dryGains.begin() + computed, dryGains.begin() + numSamples,
-                   dryGains[(size_t)computed - 1]);
-    }
-
     for (size_t ch = 1; ch < mixRamps.size(); ++ch)
         mixRamps[ch] = ramp;
+    return computed;
 }
 
 float MixableEffectBase::processMixedSample (float sample, int channel)

@@ -89,9 +89,10 @@ protected:
     virtual float preProcessSample (float sample, int) { return sample; }
     virtual float postProcessSample (float sample, int) { return sample; }
 
-    /** Fills dryGains and wetGains for the current block of numSamples samples from channel 0's ramp, then
-        copies channel 0's ramp over the others. */
-    void updateMixGains (int numSamples);
+    /** Fills dryGains and wetGains from channel 0's ramp for the samples of the block up to where the ramp
+        stops (at most numSamples), then copies channel 0's ramp over the others. Returns how many it filled:
+        the gains of the last of them hold for the rest of the block. */
+    int updateMixGains (int numSamples);
 
     double rampTimeSeconds = 0.035;
     juce::AudioBuffer<float> dryBuffer;
