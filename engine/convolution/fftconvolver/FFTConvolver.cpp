@@ -147,14 +147,7 @@ void FFTConvolver::process (const float* input, float* output, std::size_t lengt
 
         // Read this chunk of input before any output is written: output may be the same array.
         std::memcpy (inputBlock.data() + inputFill, input + done, count * sizeof (float));
-
-        float* newestSpectrum = spectrum (delayLine, newest);
-        fft.forward (inputBlock.data(), newestSpectrum);
-
-        const float* x = newestSpectrum;
-        const float* h = spectrum (segments, 0);
-        multiplyAccumulate (sum.data(), earlier.data(), &x, &h, 1, paddedBins);
-        fft.inverse (sum.data(), outputBlock.data());
+        transformInputBlock();
 
         const float* fresh = outputBlock.data() + inputFill;
         const float* tail = overlap.data() + inputFill;
@@ -169,7 +162,18 @@ void FFTConvolver::process (const float* input, float* output, std::size_t lengt
     }
 }
 
-void FFTConvolver::completeBlock() noexcept
+void FFTConvolver::transformInputBlock() noexcept
+{
+    float* newestSpectrum = spectrum (delayLine, newest);
+    fft.forward (inputBlock.data(), newestSpectrum);
+
+    const float* x = newestSpectrum;
+    const float* h = spectrum (segments, 0);
+    multiplyAccumulate (sum.data(), earlier.data(), &x, &h, 1, paddedBins);
+    fft.inverse (sum.data(), outputBlock.data());
+}
+
+void FFTConvolver::endBlock() noexcept
 {
     std::memcpy (overlap.data(), outputBlock.data() + blockSize, blockSize * sizeof (float));
     std::fill (inputBlock.data(), inputBlock.data() + blockSize, 0.0f);
@@ -177,14 +181,13 @@ void FFTConvolver::completeBlock() noexcept
 
     // The block just completed becomes one block old; the slot that falls out of the line is the next newest.
     newest = (newest + segmentCount - 1) % segmentCount;
+    earlierSummed = 0;
+}
 
-    for (std::size_t age = 1; age < segmentCount; ++age)
-    {
-        inputs[age - 1] = spectrum (delayLine, (newest + age) % segmentCount);
-        responses[age - 1] = spectrum (segments, age);
-    }
-    multiplyAccumulate (earlier.data(), nullptr, inputs.data(), responses.data(), (int)segmentCount - 1,
-                        paddedBins);
+void FFTConvolver::completeBlock() noexcept
+{
+    endBlock();
+    sumEarlierUpTo (getEarlierAges());
 }
 
 void FFTConvolver::processWholeBlock (const float* input, float* output) noexcept
@@ -199,21 +202,14 @@ void FFTConvolver::processWholeBlock (const float* input, float* output) noexcep
 
     // The second half of inputBlock stays zero: only whole blocks come here.
     std::memcpy (inputBlock.data(), input, blockSize * sizeof (float));
-    float* newestSpectrum = spectrum (delayLine, newest);
-    fft.forward (inputBlock.data(), newestSpectrum);
-
-    const float* x = newestSpectrum;
-    const float* h = spectrum (segments, 0);
-    multiplyAccumulate (sum.data(), earlier.data(), &x, &h, 1, paddedBins);
-    fft.inverse (sum.data(), outputBlock.data());
+    transformInputBlock();
 
     const float* tail = overlap.data();
     for (std::size_t i = 0; i < blockSize; ++i)
         output[i] = outputBlock[i] + tail[i];
-    std::memcpy (overlap.data(), outputBlock.data() + blockSize, blockSize * sizeof (float));
 
-    newest = (newest + segmentCount - 1) % segmentCount;
-    earlierSummed = 0;
+    // The products of the earlier blocks for the next call are left to sumEarlierUpTo.
+    endBlock();
 }
 
 void FFTConvolver::sumEarlierUpTo (std::size_t ages) noexcept

@@ -63,6 +63,15 @@ private:
         return b.data() + index * spectrumFloats;
     }
 
+    /** Transforms inputBlock into the newest delay-line slot and writes the block's output, before the
+        overlap is added, into outputBlock: its product with the first segment plus the earlier blocks'. */
+    void transformInputBlock() noexcept;
+
+    /** After a block's output: keeps its overlap, empties the input block and ages the delay line; the
+        earlier blocks' products for the next block are still to be summed. */
+    void endBlock() noexcept;
+
+    /** endBlock, then the earlier blocks' products summed at once. */
     void completeBlock() noexcept;
 
     /** One block late, for a stage whose output is heard a block after its input: transforms a whole block
