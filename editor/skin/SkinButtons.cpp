@@ -112,10 +112,7 @@ void TextButton::paintButton (juce::Graphics& g, bool, bool)
 }
 
 //==================================================================================================================
-IconButton::IconButton (IconDescription description)
-    : iconHeight (description.height), iconWidth (description.width), icon (std::move (description.drawable))
-{
-}
+IconButton::IconButton (IconDescription description) : icon (std::move (description)) {}
 
 IconButton::~IconButton() = default;
 
@@ -134,9 +131,7 @@ juce::Colour IconButton::getIconColour() const
 
 void IconButton::paintButton (juce::Graphics& g, bool, bool)
 {
-    const auto area = juce::Rectangle<int> ((getWidth() - iconWidth) / 2, (getHeight() - iconHeight) / 2,
-                                            iconWidth, iconHeight);
-    drawIcon (g, icon.get(), getIconColour(), area.toFloat(), juce::RectanglePlacement::centred);
+    drawIconCentred (g, icon, getIconColour(), getLocalBounds());
 }
 
 //==================================================================================================================
@@ -178,8 +173,7 @@ void ImageToggle::paintButton (juce::Graphics& g, bool, bool)
 //==================================================================================================================
 IconToggle::IconToggle (quendrix::ParameterManager& parameters, const juce::String& parameterID,
                         IconDescription description)
-    : SkinToggle (parameters, parameterID), iconHeight (description.height), iconWidth (description.width),
-      icon (std::move (description.drawable))
+    : SkinToggle (parameters, parameterID), icon (std::move (description))
 {
 }
 
@@ -193,9 +187,7 @@ juce::Colour IconToggle::getIconColour() const
 
 void IconToggle::paintButton (juce::Graphics& g, bool, bool)
 {
-    const auto area = juce::Rectangle<int> ((getWidth() - iconWidth) / 2, (getHeight() - iconHeight) / 2,
-                                            iconWidth, iconHeight);
-    drawIcon (g, icon.get(), getIconColour(), area.toFloat(), juce::RectanglePlacement::centred);
+    drawIconCentred (g, icon, getIconColour(), getLocalBounds());
 }
 
 //==================================================================================================================

@@ -88,11 +88,8 @@ public:
     /** The colour the icon is drawn in now. */
     juce::Colour getIconColour() const;
 
-    int iconHeight;
-    int iconWidth;
-
 private:
-    std::unique_ptr<juce::Drawable> icon;
+    IconDescription icon;
 };
 
 //==================================================================================================================
@@ -143,11 +140,8 @@ public:
     /** The colour the icon is drawn in now. */
     juce::Colour getIconColour() const;
 
-    int iconHeight;
-    int iconWidth;
-
 private:
-    std::unique_ptr<juce::Drawable> icon;
+    IconDescription icon;
 };
 
 /** A round switch bound to a parameter: a disc in the on colour or the off colour, inside a margin (inset)

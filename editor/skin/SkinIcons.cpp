@@ -42,4 +42,13 @@ void drawIcon (juce::Graphics& g, const juce::Drawable* icon, juce::Colour colou
     if (auto copy = recolouredCopy (icon, colour))
         copy->drawWithin (g, area, placement, 1.0f);
 }
+
+void drawIconCentred (juce::Graphics& g, const IconDescription& icon, juce::Colour colour,
+                      juce::Rectangle<int> bounds)
+{
+    const auto area = juce::Rectangle<int> (bounds.getX() + (bounds.getWidth() - icon.width) / 2,
+                                            bounds.getY() + (bounds.getHeight() - icon.height) / 2,
+                                            icon.width, icon.height);
+    drawIcon (g, icon.drawable.get(), colour, area.toFloat(), juce::RectanglePlacement::centred);
+}
 } // namespace kelvrofx

@@ -39,4 +39,8 @@ std::unique_ptr<juce::Drawable> recolouredCopy (const juce::Drawable* drawable, 
  */
 void drawIcon (juce::Graphics& g, const juce::Drawable* icon, juce::Colour colour,
                juce::Rectangle<float> area, juce::RectanglePlacement placement);
+
+/** Draws the icon at its drawn size in the colour, centred in the bounds (a button's face). */
+void drawIconCentred (juce::Graphics& g, const IconDescription& icon, juce::Colour colour,
+                      juce::Rectangle<int> bounds);
 } // namespace kelvrofx
