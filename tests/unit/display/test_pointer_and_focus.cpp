@@ -17,54 +17,17 @@ using editor_test::ParameterRig;
 
 namespace
 {
-/** A window of its own on the display, and a pointer that the test moves and presses inside it (as the
-    window system would report it). */
-class OnScreen : public ::testing::Test
+/** A window of its own on the display in the framework's colours (as an editor would set its own), and a
+    pointer that the test moves and presses inside it (as the window system would report it). */
+class OnScreen : public on_screen::WindowTest<quendrix::QuendrixLookAndFeel>
 {
 protected:
-    void SetUp() override
-    {
-        if (!on_screen::hasDisplay())
-            GTEST_SKIP() << on_screen::noDisplay;
-
-        window.setLookAndFeel (&lookAndFeel); // the framework's colours, as an editor would set its own
-        window.setBounds (0, 0, 300, 240);
-        window.addToDesktop (0);
-        window.setVisible (true);
-        peer = window.getPeer();
-        ASSERT_NE (peer, nullptr);
-    }
-
-    void TearDown() override
-    {
-        if (peer != nullptr)
-        {
-            pointerAt ({400.0f, 400.0f}); // out of the window: nothing stays under the pointer
-            window.removeFromDesktop();
-        }
-
-        window.setLookAndFeel (nullptr);
-    }
-
-    /** The pointer at a position in the window, with the given buttons held: the system's pointer moves there
-        (JUCE asks it where the pointer is), and the window is told of the move or press at once. */
-    void pointerAt (juce::Point<float> position, juce::ModifierKeys mods = {})
-    {
-        on_screen::pointerAt (window, position, mods, time);
-    }
+    OnScreen() : WindowTest (300, 240) {}
 
     void pointerOver (juce::Component& c, juce::ModifierKeys mods = {})
     {
         pointerAt (window.getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat(), mods);
     }
-
-    /** Gives the component the keyboard focus, once the window system has shown the window. */
-    bool focus (juce::Component& c) { return on_screen::focus (c); }
-
-    quendrix::QuendrixLookAndFeel lookAndFeel;
-    juce::Component window;
-    juce::ComponentPeer* peer = nullptr;
-    juce::int64 time = juce::Time::currentTimeMillis();
 };
 
 juce::Colour centrePixel (juce::Component& c)

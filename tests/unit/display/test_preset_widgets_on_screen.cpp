@@ -17,37 +17,10 @@ namespace
 {
 /** A window of the editor's size with the product's look-and-feel, and a pointer and keyboard that the test
     drives as the window system would report them. */
-class PresetsOnScreen : public ::testing::Test
+class PresetsOnScreen : public on_screen::WindowTest<PluginLookAndFeel>
 {
 protected:
-    void SetUp() override
-    {
-        if (!on_screen::hasDisplay())
-            GTEST_SKIP() << on_screen::noDisplay;
-
-        window.setLookAndFeel (&lookAndFeel);
-        window.setBounds (0, 0, 832, 504);
-        window.addToDesktop (0);
-        window.setVisible (true);
-        peer = window.getPeer();
-        ASSERT_NE (peer, nullptr);
-    }
-
-    void TearDown() override
-    {
-        if (peer != nullptr)
-        {
-            pointerAt ({900.0f, 700.0f});
-            window.removeFromDesktop();
-        }
-
-        window.setLookAndFeel (nullptr);
-    }
-
-    void pointerAt (juce::Point<float> position, juce::ModifierKeys mods = {})
-    {
-        on_screen::pointerAt (window, position, mods, time);
-    }
+    PresetsOnScreen() : WindowTest (832, 504) {}
 
     juce::Point<float> centreOf (juce::Component& c)
     {
@@ -63,8 +36,6 @@ protected:
         pointerAt (at);
     }
 
-    bool focus (juce::Component& c) { return on_screen::focus (c); }
-
     /** Keys as the window delivers them to the component with the focus. */
     void typeKeys (const juce::String& text)
     {
@@ -76,11 +47,6 @@ protected:
     }
 
     void key (const juce::KeyPress& press) { peer->handleKeyPress (press); }
-
-    PluginLookAndFeel lookAndFeel;
-    juce::Component window;
-    juce::ComponentPeer* peer = nullptr;
-    juce::int64 time = juce::Time::currentTimeMillis();
 };
 
 int mostOpaque (const juce::Image& image)
