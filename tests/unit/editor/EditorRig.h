@@ -64,6 +64,22 @@ struct EditorRig
                                { parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue)); });
     }
 
+    /** Writes a preset file (and its folder) holding the current parameters with one of them at value;
+        the parameters stay as they were. Returns whether the file was written. */
+    bool writePresetFile (const juce::File& file, const quendrix::PresetManager::Preset& preset,
+                          const juce::String& parameterID, float value)
+    {
+        const auto before = parameters().getParameterValue (parameterID);
+        parameters().setParameterValue (parameterID, value);
+        juce::MemoryBlock state;
+        parameters().getStateAsBinary (state);
+        parameters().setParameterValue (parameterID, before);
+
+        file.getParentDirectory().createDirectory();
+        const auto bytes = quendrix::PresetManager::writePresetData (preset, state);
+        return file.replaceWithData (bytes.getData(), bytes.getSize());
+    }
+
     double storedScale() { return (double)parameters().getStateProperty (juce::Identifier ("scale_fac_id")); }
 
     presettest::TempFolder data;

@@ -202,12 +202,6 @@ struct PresetShelf
         preset.id = juce::Uuid();
 
         const auto drive = (float)(10 + 5 * (int)drives.size());
-        auto& parameters = rig.parameters();
-        const auto before = parameters.getParameterValue ("control_drive");
-        parameters.setParameterValue ("control_drive", drive);
-        juce::MemoryBlock state;
-        parameters.getStateAsBinary (state);
-        parameters.setParameterValue ("control_drive", before);
 
         // A scanned preset takes its name from its file and its category from its folder, whose extension
         // (here a number that keeps twins apart) is not part of it.
@@ -215,9 +209,7 @@ struct PresetShelf
                               .getRootFolder()
                               .getChildFile (category + "." + juce::String ((int)drives.size()))
                               .getChildFile (name + ".vmbl");
-        file.getParentDirectory().createDirectory();
-        const auto bytes = quendrix::PresetManager::writePresetData (preset, state);
-        EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        EXPECT_TRUE (rig.writePresetFile (file, preset, "control_drive", drive));
         drives[preset.id.toString()] = drive;
         return preset;
     }

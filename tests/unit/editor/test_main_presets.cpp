@@ -14,22 +14,13 @@ namespace
 /** Writes <preset root>/<category>/<name>.vmbl with the current parameters and the given mix. */
 void writePreset (EditorRig& rig, const juce::String& category, const juce::String& name, float mix)
 {
-    auto& parameters = rig.parameters();
-    const auto before = parameters.getParameterValue ("mix");
-    parameters.setParameterValue ("mix", mix);
-    juce::MemoryBlock state;
-    parameters.getStateAsBinary (state);
-    parameters.setParameterValue ("mix", before);
-
     quendrix::PresetManager::Preset preset;
     preset.name = name;
     preset.category = category;
     preset.id = juce::Uuid();
 
     const auto file = rig.presets().getRootFolder().getChildFile (category).getChildFile (name + ".vmbl");
-    file.getParentDirectory().createDirectory();
-    const auto bytes = quendrix::PresetManager::writePresetData (preset, state);
-    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    ASSERT_TRUE (rig.writePresetFile (file, preset, "mix", mix));
 }
 
 juce::String current (EditorRig& rig)
