@@ -93,14 +93,16 @@ std::vector<Probe> editorProbes()
         {"the flavour panel below its last knob", {720.5f, 440.5f}, near (panelGrey)},
     };
 
-    struct Divider
+    // A mark of the artwork: what it is, where it starts (a divider's left end, a knob's top left corner) and
+    // its colour.
+    struct Mark
     {
         const char* what;
         float x, y;
         juce::uint32 colour;
     };
 
-    const Divider dividers[] = {
+    const Mark dividers[] = {
         {"the control section's upper divider", 90.0f, 243.0f, controlLine},
         {"the control section's lower divider", 90.0f, 336.0f, controlLine},
         {"the thicken section's upper divider", 335.0f, 243.0f, thickenLine},
@@ -118,15 +120,8 @@ std::vector<Probe> editorProbes()
         probes.push_back ({"the panel below a divider", {d.x + 78.5f, d.y + 2.5f}, near (panelGrey)});
     }
 
-    struct Knob
-    {
-        const char* what;
-        float x, y;
-        juce::uint32 colour;
-    };
-
     // Each knob is 42 x 42: its ring, 2 pixels wide, one pixel inside its bounds; nothing at its centre.
-    const Knob knobs[] = {
+    const Mark knobs[] = {
         {"the drive knob", 118.0f, 261.0f, controlColour},
         {"the spread knob", 364.0f, 168.0f, thickenColour},
         {"the tail knob", 609.0f, 168.0f, flavourColour},
