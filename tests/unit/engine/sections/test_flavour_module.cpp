@@ -495,6 +495,26 @@ TEST (FlavourModule, SelectingTheLoadedResponseAgainLeavesTheReverbPlaying)
     }
 }
 
+namespace
+{
+/** Runs the input through both modules (in blocks of blockSize) and checks that their reverbs, the wet parts
+    of the outputs, differ on each side by less than bound times the twin's level. */
+void expectTheSameReverb (FlavourModule& m, FlavourModule& twin, const Stereo& in, double bound,
+                          int blockSize = 512)
+{
+    const int n = in.size();
+    Stereo out = in, outTwin = in;
+    run (m, out, blockSize);
+    run (twin, outTwin, blockSize);
+    const auto wet = wetOf (out, in);
+    const auto wetTwin = wetOf (outTwin, in);
+    const double steady = rms (wetTwin.left, 0, n);
+    ASSERT_GT (steady, 1.0e-3);
+    EXPECT_LT (rms (difference (wet.left, wetTwin.left), 0, n), bound * steady);
+    EXPECT_LT (rms (difference (wet.right, wetTwin.right), 0, n), bound * steady);
+}
+} // namespace
+
 TEST (FlavourModule, PreparingAgainAtTheSameRateKeepsTheResponseAndStartsAfresh)
 {
     // A new preparation at the rate the module plays at, with the same selection, loads nothing; like every
@@ -522,15 +542,7 @@ TEST (FlavourModule, PreparingAgainAtTheSameRateKeepsTheResponseAndStartsAfresh)
 
     auto fresh = makeModule (reverbOnly(), sr);
     runSilence (*fresh, (int)(0.2 * sr)); // its first response has faded in
-    Stereo out = in, outFresh = in;
-    run (*m, out);
-    run (*fresh, outFresh);
-    const auto wet = wetOf (out, in);
-    const auto wetFresh = wetOf (outFresh, in);
-    const double steady = rms (wetFresh.left, 0, n);
-    ASSERT_GT (steady, 1.0e-3);
-    EXPECT_LT (rms (difference (wet.left, wetFresh.left), 0, n), 1.0e-3 * steady);
-    EXPECT_LT (rms (difference (wet.right, wetFresh.right), 0, n), 1.0e-3 * steady);
+    expectTheSameReverb (*m, *fresh, in, 1.0e-3);
 }
 
 TEST (FlavourModule, APrepareForAnotherHostBlockClassCutsTheResponseAgain)
@@ -565,15 +577,7 @@ TEST (FlavourModule, APrepareForAnotherHostBlockClassCutsTheResponseAgain)
     Stereo in (n);
     in.left = noise (n, 0.25f, 91);
     in.right = noise (n, 0.25f, 92);
-    Stereo out = in, outFresh = in;
-    run (*m, out, 64);
-    run (*fresh, outFresh, 64);
-    const auto wet = wetOf (out, in);
-    const auto wetFresh = wetOf (outFresh, in);
-    const double steady = rms (wetFresh.left, 0, n);
-    ASSERT_GT (steady, 1.0e-3);
-    EXPECT_LT (rms (difference (wet.left, wetFresh.left), 0, n), 1.0e-5 * steady);
-    EXPECT_LT (rms (difference (wet.right, wetFresh.right), 0, n), 1.0e-5 * steady);
+    expectTheSameReverb (*m, *fresh, in, 1.0e-5, 64);
 }
 
 TEST (FlavourModule, OutOfRangeReverbTailIsIgnored)
