@@ -10,6 +10,7 @@
 #include "support/XServer.h"
 #include "PluginRig.h"
 
+#include "engine/convolution/fftconvolver/RealFFT.h"
 #include "framework/processor/QuendrixAudioProcessor.h"
 
 #include <juce_events/juce_events.h>
@@ -704,6 +705,11 @@ void printHeader (const Options& options, const juce::String& hostScheduling)
               << "  pace: tables 1 and 3 at the pace of real time and again as fast as possible; table 2 at "
                  "the pace of real time\n"
               << "  audio thread: " << hostScheduling << "\n"
+              << "  FFT plans: "
+              << (fftconvolver::RealFFT::useMeasuredPlans()
+                      ? "the shipped measured plans"
+                      : "estimated (FFTW refused the shipped measured plans: ./scripts/measure-fft-plans)")
+              << "\n"
               << "  per configuration: " << options.warmUpSeconds << " s warm-up, " << options.measureSeconds
               << " s measured (table 1: " << std::max (1, options.repeats) << " times, medians)\n";
 

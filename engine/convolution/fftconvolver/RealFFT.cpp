@@ -1,5 +1,7 @@
 #include "engine/convolution/fftconvolver/RealFFT.h"
 
+#include "engine/convolution/fftconvolver/MeasuredPlans.h"
+
 #include <fftw3.h>
 
 #include <algorithm>
@@ -31,7 +33,62 @@ fftwf_complex* asComplex (float* p)
 {
     return reinterpret_cast<fftwf_complex*> (p);
 }
+
+// The plans of one size, on arrays laid out as init's: an out-of-place forward transform and an inverse that
+// may destroy its input. Under the planner lock.
+bool makePlans (std::size_t fftSize, unsigned rigour, void*& forward, void*& inverse, AlignedBuffer& time,
+                AlignedBuffer& complex)
+{
+    time.resize (fftSize);
+    complex.resize (2 * (fftSize / 2 + 1));
+    const int size = (int)fftSize;
+    forward = fftwf_plan_dft_r2c_1d (size, time.data(), asComplex (complex.data()), rigour);
+    inverse =
+        fftwf_plan_dft_c2r_1d (size, asComplex (complex.data()), time.data(), rigour | FFTW_DESTROY_INPUT);
+    return forward != nullptr && inverse != nullptr;
+}
+
+// Under the planner lock.
+bool importMeasuredPlans()
+{
+    static const bool imported = fftwf_import_wisdom_from_string (measuredPlans) != 0;
+    return imported;
+}
 } // namespace
+
+bool RealFFT::useMeasuredPlans()
+{
+    std::lock_guard<std::mutex> guard (plannerLock());
+    return importMeasuredPlans();
+}
+
+std::string RealFFT::measurePlans (const std::vector<std::size_t>& sizes)
+{
+    std::lock_guard<std::mutex> guard (plannerLock());
+    fftwf_forget_wisdom();
+
+    for (const auto size : sizes)
+    {
+        if (!isPowerOfTwo (size) || size > (std::size_t (1) << 30))
+            continue;
+        void* forward = nullptr;
+        void* inverse = nullptr;
+        AlignedBuffer time, complex;
+        makePlans (size, FFTW_PATIENT, forward, inverse, time, complex);
+        if (forward != nullptr)
+            fftwf_destroy_plan (asPlan (forward));
+        if (inverse != nullptr)
+            fftwf_destroy_plan (asPlan (inverse));
+    }
+
+    std::string text;
+    if (char* exported = fftwf_export_wisdom_to_string())
+    {
+        text = exported;
+        fftwf_free (exported);
+    }
+    return text;
+}
 
 RealFFT::~RealFFT()
 {
@@ -65,23 +122,17 @@ bool RealFFT::init (std::size_t fftSize)
     if (!isPowerOfTwo (fftSize) || fftSize > (std::size_t (1) << 30))
         return false;
 
-    timeScratch.resize (fftSize);
-    complexScratch.resize (2 * (fftSize / 2 + 1));
-
+    bool planned = false;
     {
+        // Estimated plans, or the shipped measured ones where they exist: measuring here would cost seconds
+        // on the first load of a process. The inverse may destroy its input, which callers hand over as
+        // scratch (see inverse).
         std::lock_guard<std::mutex> guard (plannerLock());
-        const int size = (int)fftSize;
-
-        // Estimated plans: measuring costs most of a second on the first load of a process and gains next to
-        // nothing here, where the spectrum products outweigh the transforms. The inverse may destroy its
-        // input, which callers hand over as scratch (see inverse).
-        forwardPlan = fftwf_plan_dft_r2c_1d (size, timeScratch.data(), asComplex (complexScratch.data()),
-                                             FFTW_ESTIMATE);
-        inversePlan = fftwf_plan_dft_c2r_1d (size, asComplex (complexScratch.data()), timeScratch.data(),
-                                             FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
+        importMeasuredPlans();
+        planned = makePlans (fftSize, FFTW_ESTIMATE, forwardPlan, inversePlan, timeScratch, complexScratch);
     }
 
-    if (forwardPlan == nullptr || inversePlan == nullptr)
+    if (!planned)
     {
         reset();
         return false;

@@ -3,6 +3,8 @@
 #include "engine/convolution/fftconvolver/AlignedBuffer.h"
 
 #include <cstddef>
+#include <vector>
+#include <string>
 
 namespace fftconvolver
 {
@@ -15,7 +17,12 @@ namespace fftconvolver
     nothing and may run on any thread; different objects may run at the same time, one object serves one call
     at a time.
 
-    Spectra are held interleaved, as FFTW writes them: size / 2 + 1 bins of a real and an imaginary part. */
+    Spectra are held interleaved, as FFTW writes them: size / 2 + 1 bins of a real and an imaginary part.
+
+    Planning estimates a plan for each size, which costs little but leaves the large transforms slow. Before
+    the first plan the planner is given the plans that tools/fftplans measured for the convolvers' sizes
+    (MeasuredPlans.cpp); estimating then takes those where they exist. Where they do not apply (another FFTW,
+    a processor without the instructions they use) FFTW refuses them and estimates as before. */
 class RealFFT
 {
 public:
@@ -42,6 +49,15 @@ public:
         normalised). The imaginary parts of the first and last bin are taken as 0. The spectrum is used as
         scratch: its contents are lost. */
     void inverse (float* spectrum, float* output) noexcept;
+
+    /** Gives FFTW the shipped measured plans, once per process (init does it before its first plan). Returns
+        whether FFTW took them. */
+    static bool useMeasuredPlans();
+
+    /** Measures plans for transforms of these sizes as init lays them out, the way FFTW does with the rigour
+       of FFTW_PATIENT, and returns them as FFTW's wisdom text, with no other plans in it (for tools/fftplans;
+       it takes seconds and forgets the process's other plans). */
+    static std::string measurePlans (const std::vector<std::size_t>& sizes);
 
 private:
     std::size_t n = 0;

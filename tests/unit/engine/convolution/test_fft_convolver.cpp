@@ -451,9 +451,17 @@ TEST (RealFFT, RefusesSizesThatAreNotPowersOfTwo)
     }
 }
 
+TEST (RealFFT, TheShippedMeasuredPlansApplyToThisFFTW)
+{
+    // Without them every transform is estimated and the large ones run slower; the rest still works.
+    EXPECT_TRUE (fftconvolver::RealFFT::useMeasuredPlans())
+        << "FFTW refused the measured plans (another FFTW version or processor): ./scripts/measure-fft-plans";
+}
+
 TEST (RealFFT, ToneLandsInItsBinAndRoundTripScalesBySize)
 {
-    for (std::size_t n : {2, 16, 1024, 4096})
+    // The sizes of the convolvers' partitions (planned from the measured plans) and a few others.
+    for (std::size_t n : {2, 16, 128, 256, 512, 1024, 2048, 4096, 32768})
     {
         fftconvolver::RealFFT fft;
         ASSERT_TRUE (fft.init (n));
