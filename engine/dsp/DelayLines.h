@@ -122,6 +122,21 @@ public:
         left as it was. */
     float popSample (const Tap& t) noexcept { return pop (t.delayInt, t.delayFrac, t.alpha); }
 
+    /** popSample at each of n taps of two lines, the two lines' samples interleaved: the same results as the
+        two lines' popSample calls in turn, with the read positions and interpolator states held locally. */
+    static void popSamples (FractionalDelayLine& a, const Tap* tapsA, float* outA, FractionalDelayLine& b,
+                            const Tap* tapsB, float* outB, int n) noexcept
+    {
+        Reader ra (a), rb (b);
+        for (int i = 0; i < n; ++i)
+        {
+            outA[i] = ra.pop (tapsA[i]);
+            outB[i] = rb.pop (tapsB[i]);
+        }
+        ra.storeTo (a);
+        rb.storeTo (b);
+    }
+
     /** The interpolated sample at the current delay; moves the read position on. */
     float popSample() noexcept { return pop (delayInt, delayFrac, alpha); }
 
@@ -132,6 +147,53 @@ public:
     }
 
 private:
+    /** A line's read position and interpolator state in locals, for runs of pops. */
+    struct Reader
+    {
+        explicit Reader (const FractionalDelayLine& line) noexcept
+            : buffer (line.buffer.data()), totalSize (line.totalSize), readPos (line.readPos), v (line.v)
+        {
+        }
+
+        float pop (const Tap& t) noexcept
+        {
+            int index1 = readPos + t.delayInt;
+            int index2 = index1 + 1;
+            if (index2 >= totalSize)
+            {
+                index1 = index1 >= totalSize ? index1 - totalSize : index1;
+                index2 -= totalSize;
+            }
+
+            const float value1 = buffer[(size_t)index1];
+            const float value2 = buffer[(size_t)index2];
+
+            float result;
+            if constexpr (thiran)
+            {
+                result = t.delayFrac == 0 ? value1 : value2 + t.alpha * (value1 - v);
+                v = result;
+            }
+            else
+            {
+                result = value1 + t.delayFrac * (value2 - value1);
+            }
+
+            readPos = readPos == 0 ? totalSize - 1 : readPos - 1;
+            return result;
+        }
+
+        void storeTo (FractionalDelayLine& line) const noexcept
+        {
+            line.readPos = readPos;
+            line.v = v;
+        }
+
+        const float* buffer;
+        int totalSize, readPos;
+        float v;
+    };
+
     float pop (int delayInt, float delayFrac, float alpha) noexcept
     {
         int index1 = readPos + delayInt;

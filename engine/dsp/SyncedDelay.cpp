@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -249,59 +250,123 @@ void SyncedDelay::process (juce::AudioBuffer<float>& buffer)
     float* left = buffer.getWritePointer (0);
     float* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
 
-    const float samplesPerMs =
-        std::isfinite (sampleRate) && sampleRate > 0.0 ? (float)(sampleRate * 0.001) : 0.0f;
-    const float maxDelay[2] = {(float)lines[0].getMaximumDelayInSamples(),
-                               (float)lines[1].getMaximumDelayInSamples()};
-
     // While the feedback filter is steady (it stays so within a block), its one section runs here on both
     // lines at once; otherwise every sample goes through its per-sample driver.
     const bool steadyFilter = feedbackFilterIsSteady();
     BiquadFilter::PairStepper filterStep (feedbackFilter.sections[0]);
-    const bool firstOrderFilter = filterStep.isFirstOrder();
 
-    for (int i = 0; i < numSamples; ++i)
+    // In chunks: the chunk's delays, gains and routings first (they do not depend on the audio), then its
+    // samples, in passes where no delay of the chunk is shorter than the chunk (see runChunkInPasses) and
+    // sample by sample where one is (the glide up from 0 after a prepare). The same operations either way.
+    ChunkControls controls;
+    for (int start = 0; start < numSamples; start += chunkLength)
+    {
+        const int n = std::min (chunkLength, numSamples - start);
+        float* l = left + start;
+        float* r = right != nullptr ? right + start : nullptr;
+        nextControls (controls, n);
+        if (!steadyFilter || !runChunkInPasses (l, r, n, controls, filterStep))
+            runChunkBySample (l, r, n, controls, steadyFilter, filterStep);
+    }
+
+    if (steadyFilter)
+        filterStep.store (feedbackFilter.sections[0]);
+
+    // Only two channels have echoes.
+    for (int ch = 2; ch < numChannels; ++ch)
+        buffer.clear (ch, 0, numSamples);
+}
+
+void SyncedDelay::nextControls (ChunkControls& c, int n) noexcept
+{
+    const float samplesPerMs =
+        std::isfinite (sampleRate) && sampleRate > 0.0 ? (float)(sampleRate * 0.001) : 0.0f;
+    for (int line = 0; line < 2; ++line)
+    {
+        const auto maxDelay = (float)lines[line].getMaximumDelayInSamples();
+        const float target = noteTimeMs[line];
+        auto follower = timeSmoothers[line].channel (0);
+        float* delays = c.delays[line];
+
+        // A follower that one step leaves where it is stays there for the whole chunk.
+        auto probe = follower;
+        c.steadyDelay[line] = probe.process (target) == follower.s;
+        if (c.steadyDelay[line])
+        {
+            std::fill (delays, delays + n, std::clamp (follower.s * samplesPerMs, 1.0f, maxDelay));
+            continue;
+        }
+
+        for (int i = 0; i < n; ++i)
+            delays[i] = std::clamp (follower.process (target) * samplesPerMs, 1.0f, maxDelay);
+        timeSmoothers[line].store (follower, 0);
+    }
+
+    // Steady gains and a routing that stays: the same values for every sample.
+    if (!writeGain.isSmoothing() && writeGain.getTargetValue() != 0.0f && !feedback.isSmoothing())
+    {
+        std::fill (c.writeGains, c.writeGains + n, writeGain.getTargetValue());
+        std::fill (c.feedbacks, c.feedbacks + n, feedback.getTargetValue());
+        std::fill (c.routings, c.routings + n, routing);
+        return;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        c.writeGains[i] = writeGain.getNextValue();
+        c.feedbacks[i] = feedback.getNextValue();
+        c.routings[i] = routing;
+
+        // Once the line input has faded out, the routing changes and the input fades in again.
+        if (writeGain.getTargetValue() == 0.0f && !writeGain.isSmoothing())
+        {
+            writeGain.setTargetValue (1.0f);
+            routing = pendingRouting;
+        }
+    }
+}
+
+namespace
+{
+/** The input of the two lines for a routing, or false for a routing that feeds nothing. */
+bool lineInputs (int routing, float x0, float x1, float yL, float yR, float g, float& inL,
+                 float& inR) noexcept
+{
+    switch (routing)
+    {
+    case SyncedDelay::parallel:
+        inL = x0 + g * yL;
+        inR = x1 + g * yR;
+        return true;
+    case SyncedDelay::pingPong:
+        inL = x0 + x1 + g * yR;
+        inR = g * yL;
+        return true;
+    case SyncedDelay::crossFeed:
+        inL = x0 + g * yR;
+        inR = x1 + g * yL;
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+void SyncedDelay::runChunkBySample (float* left, float* right, int n, const ChunkControls& c,
+                                    bool steadyFilter, BiquadFilter::PairStepper& filterStep) noexcept
+{
+    const bool firstOrderFilter = filterStep.isFirstOrder();
+    for (int i = 0; i < n; ++i)
     {
         // A non-finite input would stay in the feedback loop for good; it is taken as silence.
         const float x0 = finiteOrSilence (left[i]);
         const float x1 = right != nullptr ? finiteOrSilence (right[i]) : x0;
 
-        const float h = writeGain.getNextValue();
-
-        float delaySamples[2];
-        for (int line = 0; line < 2; ++line)
-        {
-            const float s = timeSmoothers[line].process (noteTimeMs[line], 0);
-            delaySamples[line] = std::clamp (s * samplesPerMs, 1.0f, maxDelay[line]);
-        }
-
-        const float yL = lines[0].popSample (delaySamples[0]);
-        const float yR = lines[1].popSample (delaySamples[1]);
-
-        const float g = feedback.getNextValue();
+        const float yL = lines[0].popSample (c.delays[0][i]);
+        const float yR = lines[1].popSample (c.delays[1][i]);
 
         float inL = 0.0f, inR = 0.0f;
-        bool feeds = true;
-        switch (routing)
-        {
-        case parallel:
-            inL = x0 + g * yL;
-            inR = x1 + g * yR;
-            break;
-        case pingPong:
-            inL = x0 + x1 + g * yR;
-            inR = g * yL;
-            break;
-        case crossFeed:
-            inL = x0 + g * yR;
-            inR = x1 + g * yL;
-            break;
-        default:
-            feeds = false;
-            break;
-        }
-
-        if (feeds)
+        if (lineInputs (c.routings[i], x0, x1, yL, yR, c.feedbacks[i], inL, inR))
         {
             float fL = inL, fR = inR;
             if (steadyFilter)
@@ -317,7 +382,7 @@ void SyncedDelay::process (juce::AudioBuffer<float>& buffer)
                 fR = feedbackFilter.processMixedSample (inR, 1);
             }
             // Both saturators at once (the same operations in each lane).
-            const Float4 fed = saturateBoth (Float4{fL, fR, 0.0f, 0.0f}) * h;
+            const Float4 fed = saturateBoth (Float4{fL, fR, 0.0f, 0.0f}) * c.writeGains[i];
             lines[0].pushSample (fed[0]);
             lines[1].pushSample (fed[1]);
         }
@@ -326,12 +391,6 @@ void SyncedDelay::process (juce::AudioBuffer<float>& buffer)
             // Nothing enters the lines, but they keep moving so that their delay stays what it is.
             lines[0].pushSample (0.0f);
             lines[1].pushSample (0.0f);
-        }
-
-        if (writeGain.getTargetValue() == 0.0f && !writeGain.isSmoothing())
-        {
-            writeGain.setTargetValue (1.0f);
-            routing = pendingRouting;
         }
 
         if (right != nullptr)
@@ -344,13 +403,86 @@ void SyncedDelay::process (juce::AudioBuffer<float>& buffer)
             left[i] = yR;
         }
     }
+}
 
-    if (steadyFilter)
-        filterStep.store (feedbackFilter.sections[0]);
+bool SyncedDelay::runChunkInPasses (float* left, float* right, int n, ChunkControls& c,
+                                    BiquadFilter::PairStepper& filterStep) noexcept
+{
+    // A sample reads the line inputs of whole delays ago (and one more, for the interpolation): when every
+    // delay of the chunk is at least its length, none of them is written in the chunk, and all its echoes can
+    // be read before any of its inputs is written.
+    auto& taps = c.taps;
+    for (int line = 0; line < 2; ++line)
+    {
+        if (c.steadyDelay[line])
+        {
+            const auto tap = lines[line].tapFor (c.delays[line][0]);
+            if (tap.delayInt < n)
+                return false;
+            std::fill (taps[line], taps[line] + n, tap);
+            continue;
+        }
 
-    // Only two channels have echoes.
-    for (int ch = 2; ch < numChannels; ++ch)
-        buffer.clear (ch, 0, numSamples);
+        lines[line].tapsFor (c.delays[line], taps[line], n);
+        for (int i = 0; i < n; ++i)
+            if (taps[line][i].delayInt < n)
+                return false;
+    }
+
+    alignas (16) float echoes[2][chunkLength];
+    Line::popSamples (lines[0], taps[0], echoes[0], lines[1], taps[1], echoes[1], n);
+
+    // The filtered line inputs, then their saturation four samples at a time (the same operations in each
+    // lane); a sample whose routing feeds nothing puts silence into the lines.
+    alignas (16) float inputs[2][chunkLength];
+    bool feeds[chunkLength];
+    const bool firstOrderFilter = filterStep.isFirstOrder();
+    for (int i = 0; i < n; ++i)
+    {
+        const float x0 = finiteOrSilence (left[i]);
+        const float x1 = right != nullptr ? finiteOrSilence (right[i]) : x0;
+        float fL = 0.0f, fR = 0.0f;
+        feeds[i] = lineInputs (c.routings[i], x0, x1, echoes[0][i], echoes[1][i], c.feedbacks[i], fL, fR);
+        if (feeds[i])
+        {
+            if (firstOrderFilter)
+                filterStep.step<true> (fL, fR);
+            else
+                filterStep.step (fL, fR);
+        }
+        inputs[0][i] = fL;
+        inputs[1][i] = fR;
+    }
+
+    for (int line = 0; line < 2; ++line)
+    {
+        float* in = inputs[line];
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            Float4 v;
+            std::memcpy (&v, in + i, sizeof (v));
+            Float4 h;
+            std::memcpy (&h, c.writeGains + i, sizeof (h));
+            v = saturateBoth (v) * h;
+            std::memcpy (in + i, &v, sizeof (v));
+        }
+        for (; i < n; ++i)
+            in[i] = (saturateBoth (Float4{in[i], 0.0f, 0.0f, 0.0f}) * c.writeGains[i])[0];
+        for (i = 0; i < n; ++i)
+            lines[line].pushSample (feeds[i] ? in[i] : 0.0f);
+    }
+
+    if (right != nullptr)
+    {
+        std::copy (echoes[0], echoes[0] + n, left);
+        std::copy (echoes[1], echoes[1] + n, right);
+    }
+    else
+    {
+        std::copy (echoes[1], echoes[1] + n, left);
+    }
+    return true;
 }
 
 void SyncedDelay::processBypassed (juce::AudioBuffer<float>& buffer)

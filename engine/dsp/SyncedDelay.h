@@ -99,6 +99,30 @@ private:
         first section can be run directly. */
     bool feedbackFilterIsSteady() const noexcept;
 
+    /** What a chunk of samples needs that does not depend on the audio: each sample's delay of each line
+        (and whether it stays the same through the chunk), write gain, feedback and routing; and room for the
+        taps of the delays. */
+    static constexpr int chunkLength = 64;
+    struct ChunkControls
+    {
+        float delays[2][chunkLength];
+        bool steadyDelay[2]{};
+        alignas (16) float writeGains[chunkLength];
+        float feedbacks[chunkLength];
+        int routings[chunkLength];
+        Line::Tap taps[2][chunkLength];
+    };
+    /** Moves the smoothers and the routing change on by n samples, noting each sample's values. */
+    void nextControls (ChunkControls& controls, int n) noexcept;
+    /** A chunk sample by sample: each echo read, then its line input worked out and written. */
+    void runChunkBySample (float* left, float* right, int n, const ChunkControls& controls, bool steadyFilter,
+                           BiquadFilter::PairStepper& filterStep) noexcept;
+    /** A chunk in passes (its echoes, its line inputs, their writes), with the steady filter's section; the
+       same results as runChunkBySample. Refuses (false, nothing done) when a delay of the chunk is shorter
+       than the chunk. */
+    bool runChunkInPasses (float* left, float* right, int n, ChunkControls& controls,
+                           BiquadFilter::PairStepper& filterStep) noexcept;
+
     Line lines[2];
     HighOrderFilter feedbackFilter;
     juce::SmoothedValue<float> feedback{0.0f};

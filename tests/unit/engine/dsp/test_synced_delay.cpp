@@ -493,16 +493,19 @@ TEST (SyncedDelayLayout, OneChannelFeedsBothLinesAndOutputsTheRightLine)
     EXPECT_TRUE (allFinite (mono));
 }
 
+// The same output in any block size, also where the delays are about as long as the stretches the delay works
+// through at once (64 samples: tempos of 22,000 BPM and more put an eighth there) and while they glide up to
+// their note times after the prepare.
 TEST (SyncedDelayLayout, BlockSizeDoesNotChangeTheOutput)
 {
-    const auto render = [] (int blockSize)
+    const auto render = [] (int blockSize, int pattern, double bpm)
     {
         SyncedDelay delay;
         delay.setFilterFrequency (5000.0f);
         delay.prepare (48000.0, 2, 512);
         delay.setRepeats (60.0f);
-        delay.setRepeatPattern (mode1);
-        delay.updateTempo (hostTempo (140.0));
+        delay.setRepeatPattern (pattern);
+        delay.updateTempo (hostTempo (bpm));
 
         juce::Random random (11);
         Signal l (48000), r (48000);
@@ -515,13 +518,27 @@ TEST (SyncedDelayLayout, BlockSizeDoesNotChangeTheOutput)
         return std::vector<Signal>{l, r};
     };
 
-    const auto reference = render (512);
-    for (int blockSize : {1, 37, 500})
+    // Mode 2 has an eighth (half a beat) on both lines: 1,440,000 / BPM samples at 48 kHz.
+    const struct
     {
-        SCOPED_TRACE ("block size " + std::to_string (blockSize));
-        const auto other = render (blockSize);
-        EXPECT_EQ (other[0], reference[0]);
-        EXPECT_EQ (other[1], reference[1]);
+        int pattern;
+        double bpm;
+    } cases[] = {{mode1, 140.0},
+                 {mode2, 1440000.0 / 63.5},
+                 {mode2, 1440000.0 / 64.5},
+                 {mode2, 1440000.0 / 100.0},
+                 {mode3, 1440000.0 / 40.0}};
+    for (const auto& c : cases)
+    {
+        const auto reference = render (512, c.pattern, c.bpm);
+        for (int blockSize : {1, 37, 500})
+        {
+            SCOPED_TRACE ("pattern " + std::to_string (c.pattern) + ", " + std::to_string (c.bpm) +
+                          " BPM, block size " + std::to_string (blockSize));
+            const auto other = render (blockSize, c.pattern, c.bpm);
+            EXPECT_EQ (other[0], reference[0]);
+            EXPECT_EQ (other[1], reference[1]);
+        }
     }
 }
 
