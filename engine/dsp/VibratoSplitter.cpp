@@ -1,7 +1,5 @@
 #include "engine/dsp/VibratoSplitter.h"
 
-#include "engine/stage/FastMath.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -85,19 +83,17 @@ void VibratoSplitter::process (juce::AudioBuffer<float>& buffer)
             auto& line = delayLines[ch];
             float p = phase[ch];
             const float increment = phaseIncrement[ch];
-            float phases[chunk], delays[chunk];
+            float delays[chunk];
             for (int i = 0; i < n; ++i)
             {
-                phases[i] = p;
+                const float d = (std::sin (p) * 0.5f + 0.5f) * sweep;
+                delays[i] = std::clamp (d, 0.0f, longest);
+
                 p += increment;
                 if (p > fullCycle)
                     p -= fullCycle;
             }
             phase[ch] = p;
-
-            fastmath::sinesOfPhases (phases, delays, n);
-            for (int i = 0; i < n; ++i)
-                delays[i] = std::clamp ((delays[i] * 0.5f + 0.5f) * sweep, 0.0f, longest);
             line.tapsFor (delays, taps[ch], n);
         }
 

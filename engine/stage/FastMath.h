@@ -147,32 +147,6 @@ template <typename T> inline T exp2 (T y) noexcept
     return p * fromBits ((n + 127) << 23);
 }
 
-/** The sine of each of n phases between 0 and a little over 2 pi, as float: computed in double (folded into
-    [-pi/2, pi/2], then the series to the 13th power, whose error is below 1e-9 of the sine), so each is the
-    correctly rounded sine but for the rare value within an ulp of a rounding boundary. A plain loop that the
-    compiler runs two at a time. */
-inline void sinesOfPhases (const float* phases, float* sines, int n) noexcept
-{
-    constexpr double pi = 3.14159265358979323846;
-    for (int i = 0; i < n; ++i)
-    {
-        // Up to pi/2 the phase itself; beyond, sin (p) = -sin (p - pi), folded into [-pi/2, pi/2].
-        const double p = (double)phases[i];
-        const double x = p - pi;
-        const bool first = p <= 0.5 * pi;
-        const double folded = first ? p : (x > 0.5 * pi ? pi - x : (x < -0.5 * pi ? -pi - x : x));
-        const double x2 = folded * folded;
-        double series = -1.0 / 6227020800.0; // -1/13!
-        series = series * x2 + 1.0 / 39916800.0;
-        series = series * x2 - 1.0 / 362880.0;
-        series = series * x2 + 1.0 / 5040.0;
-        series = series * x2 - 1.0 / 120.0;
-        series = series * x2 + 1.0 / 6.0;
-        const double sine = folded * (1.0 - x2 * series);
-        sines[i] = (float)(first ? sine : -sine);
-    }
-}
-
 /** Applies f to every sample: four at a time, the rest one by one. */
 template <typename Function> inline void transform (float* x, int n, Function&& f) noexcept
 {

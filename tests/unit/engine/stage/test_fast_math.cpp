@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <vector>
 
 namespace
 {
@@ -91,44 +90,4 @@ TEST (FastLog2AndExp2, StayWithinTheirBounds)
         EXPECT_EQ (logs[lane], fastmath::log2 (levels[lane])) << "lane " << lane;
         EXPECT_EQ (exps[lane], fastmath::exp2 (powers[lane])) << "lane " << lane;
     }
-}
-
-// The vibrato's sweep: over the float phases from 0 to a little past 2 pi (every 61st bit pattern, with
-// the floats around pi/2, pi, 3pi/2 and 2pi) the sine is the float nearest the exact one, or its neighbour
-// where the exact value lies within 1e-9 (the series' error) of halfway between them.
-TEST (SinesOfPhases, AreTheFloatsNearestTheExactSines)
-{
-    std::vector<float> phases{0.0f};
-    std::uint32_t last;
-    const float end = 6.3f;
-    std::memcpy (&last, &end, sizeof (last));
-    for (std::uint32_t bits = 1; bits < last; bits += 61)
-        phases.push_back (floatFromBits (bits));
-    for (double turn : {0.5, 1.0, 1.5, 2.0})
-    {
-        float p = (float)(turn * M_PI);
-        for (int i = 0; i < 20; ++i)
-            p = std::nextafter (p, 0.0f);
-        for (int i = 0; i < 40; ++i, p = std::nextafter (p, 7.0f))
-            phases.push_back (p);
-    }
-
-    std::vector<float> sines (phases.size());
-    fastmath::sinesOfPhases (phases.data(), sines.data(), (int)phases.size());
-
-    std::size_t off = 0, farOff = 0;
-    for (std::size_t i = 0; i < phases.size(); ++i)
-    {
-        const double exact = std::sin ((double)phases[i]);
-        const auto nearest = (float)exact;
-        if (sines[i] != nearest)
-        {
-            ++off;
-            const double ulp = std::abs ((double)std::nextafter (nearest, 2.0f) - (double)nearest);
-            if (std::abs ((double)sines[i] - exact) > 0.5 * ulp + 1.0e-9)
-                ++farOff;
-        }
-    }
-    EXPECT_EQ (farOff, 0u) << "of " << phases.size() << " phases";
-    EXPECT_LT ((double)off, 1.0e-3 * (double)phases.size());
 }
