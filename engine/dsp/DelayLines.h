@@ -137,6 +137,31 @@ public:
         rb.storeTo (b);
     }
 
+    /** For each of n samples of two lines: pushSample of the input (a non-finite one as silence), then
+        popSample at the sample's tap; the two lines' samples interleaved, positions and interpolator states
+        held locally. The same results as those calls in turn. in and out may be the same array. */
+    static void pushAndPopSamples (FractionalDelayLine& a, const float* inA, const Tap* tapsA, float* outA,
+                                   FractionalDelayLine& b, const float* inB, const Tap* tapsB, float* outB,
+                                   int n) noexcept
+    {
+        Reader ra (a), rb (b);
+        int writeA = a.writePos, writeB = b.writePos;
+        for (int i = 0; i < n; ++i)
+        {
+            const float xa = inA[i], xb = inB[i];
+            a.buffer[(size_t)writeA] = std::isfinite (xa) ? xa : 0.0f;
+            writeA = writeA == 0 ? a.totalSize - 1 : writeA - 1;
+            b.buffer[(size_t)writeB] = std::isfinite (xb) ? xb : 0.0f;
+            writeB = writeB == 0 ? b.totalSize - 1 : writeB - 1;
+            outA[i] = ra.pop (tapsA[i]);
+            outB[i] = rb.pop (tapsB[i]);
+        }
+        a.writePos = writeA;
+        b.writePos = writeB;
+        ra.storeTo (a);
+        rb.storeTo (b);
+    }
+
     /** The interpolated sample at the current delay; moves the read position on. */
     float popSample() noexcept { return pop (delayInt, delayFrac, alpha); }
 

@@ -110,12 +110,7 @@ void VibratoSplitter::process (juce::AudioBuffer<float>& buffer)
         }
 
         float* right = samples[1] + start;
-        for (int i = 0; i < n; ++i)
-        {
-            delayLines[0].pushSample (std::isfinite (left[i]) ? left[i] : 0.0f);
-            delayLines[1].pushSample (std::isfinite (right[i]) ? right[i] : 0.0f);
-            left[i] = delayLines[0].popSample (taps[0][i]);
-            right[i] = delayLines[1].popSample (taps[1][i]);
-        }
+        ThiranDelayLine::pushAndPopSamples (delayLines[0], left, taps[0], left, delayLines[1], right, taps[1],
+                                            right, n);
     }
 }
