@@ -221,29 +221,9 @@ private:
 
     float pop (int delayInt, float delayFrac, float alpha) noexcept
     {
-        int index1 = readPos + delayInt;
-        int index2 = index1 + 1;
-        if (index2 >= totalSize)
-        {
-            index1 = index1 >= totalSize ? index1 - totalSize : index1;
-            index2 -= totalSize;
-        }
-
-        const float value1 = buffer[(size_t)index1];
-        const float value2 = buffer[(size_t)index2];
-
-        float result;
-        if constexpr (thiran)
-        {
-            result = delayFrac == 0 ? value1 : value2 + alpha * (value1 - v);
-            v = result;
-        }
-        else
-        {
-            result = value1 + delayFrac * (value2 - value1);
-        }
-
-        readPos = readPos == 0 ? totalSize - 1 : readPos - 1;
+        Reader reader (*this);
+        const float result = reader.pop (Tap{delayInt, delayFrac, alpha});
+        reader.storeTo (*this);
         return result;
     }
 
