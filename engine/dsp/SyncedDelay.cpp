@@ -1,8 +1,9 @@
 #include "engine/dsp/SyncedDelay.h"
 
+#include "engine/stage/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace
 {
@@ -21,7 +22,7 @@ constexpr RepeatPattern repeatPatterns[SyncedDelay::numPatterns] = {
     {10, 8, SyncedDelay::crossFeed},
 };
 
-using Float4 = float __attribute__ ((vector_size (16)));
+using fastmath::Float4;
 
 /** SyncedDelay::saturate in every lane. */
 inline Float4 saturateBoth (Float4 v) noexcept
@@ -460,12 +461,8 @@ bool SyncedDelay::runChunkInPasses (float* left, float* right, int n, ChunkContr
         int i = 0;
         for (; i + 4 <= n; i += 4)
         {
-            Float4 v;
-            std::memcpy (&v, in + i, sizeof (v));
-            Float4 h;
-            std::memcpy (&h, c.writeGains + i, sizeof (h));
-            v = saturateBoth (v) * h;
-            std::memcpy (in + i, &v, sizeof (v));
+            fastmath::store4 (in + i,
+                              saturateBoth (fastmath::load4 (in + i)) * fastmath::load4 (c.writeGains + i));
         }
         for (; i < n; ++i)
             in[i] = (saturateBoth (Float4{in[i], 0.0f, 0.0f, 0.0f}) * c.writeGains[i])[0];
