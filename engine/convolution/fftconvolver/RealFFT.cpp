@@ -19,9 +19,10 @@ std::mutex& plannerLock()
     return lock;
 }
 
-bool isPowerOfTwo (std::size_t v)
+// A power of two from 2 to 2^30.
+bool isPlannableSize (std::size_t v)
 {
-    return v >= 2 && (v & (v - 1)) == 0;
+    return v >= 2 && (v & (v - 1)) == 0 && v <= (std::size_t (1) << 30);
 }
 
 fftwf_plan asPlan (void* p)
@@ -69,7 +70,7 @@ std::string RealFFT::measurePlans (const std::vector<std::size_t>& sizes)
 
     for (const auto size : sizes)
     {
-        if (!isPowerOfTwo (size) || size > (std::size_t (1) << 30))
+        if (!isPlannableSize (size))
             continue;
         void* forward = nullptr;
         void* inverse = nullptr;
@@ -119,7 +120,7 @@ bool RealFFT::init (std::size_t fftSize)
 {
     reset();
 
-    if (!isPowerOfTwo (fftSize) || fftSize > (std::size_t (1) << 30))
+    if (!isPlannableSize (fftSize))
         return false;
 
     bool planned = false;

@@ -3,8 +3,8 @@
 #include "engine/convolution/fftconvolver/AlignedBuffer.h"
 
 #include <cstddef>
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace fftconvolver
 {
