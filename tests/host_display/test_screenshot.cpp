@@ -293,22 +293,21 @@ TEST_P (EditorScreenshot, WithNoScaleStoredItOpensAtTheDisplaysOwn)
     EXPECT_NEAR (shot.image.getWidth(), juce::roundToInt (832.0f * scale), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, EditorScreenshot, ::testing::Values (Format::vst3, Format::vst2),
-                          [] (const auto& info) { return std::string (formatName (info.param)); });
-
-TEST (EditorScreenshotVst3, TheHostsResizeScalesTheEditor)
+TEST_P (EditorScreenshot, TheHostsResizeScalesTheEditor)
 {
     TARVOLEN_SKIP_WITHOUT_DISPLAY();
-    auto plugin = loadPrepared (Format::vst3);
+    auto plugin = loadPrepared (GetParam());
     ASSERT_NE (plugin, nullptr);
 
     const auto unscaled = host::screenshotEditor (*plugin, 1.0, timeout);
     ASSERT_TRUE (unscaled.image.isValid()) << unscaled.error;
 
-    // The main component is drawn at the new scale: the same things at the scaled places.
+    // The main component is drawn at the new scale: the same things at the scaled places. Through the VST 2.4
+    // the host sizes the plug-in's window and the editor follows it.
     const double scale = 1.25;
     const auto scaled = host::screenshotEditor (*plugin, scale, timeout);
     expectEditorPainted (scaled);
+    EXPECT_TRUE (scaled.note.isEmpty()) << scaled.note;
     EXPECT_NEAR (scaled.image.getWidth(), unscaled.image.getWidth() * scale, 1.0);
     EXPECT_NEAR (scaled.image.getHeight(), unscaled.image.getHeight() * scale, 1.0);
 
@@ -318,21 +317,8 @@ TEST (EditorScreenshotVst3, TheHostsResizeScalesTheEditor)
     EXPECT_EQ (editor->getHeight(), scaled.image.getHeight());
 }
 
-TEST (EditorScreenshotVst2, APluginThatKeepsItsSizeIsShownAtIt)
-{
-    TARVOLEN_SKIP_WITHOUT_DISPLAY();
-    auto plugin = loadPrepared (Format::vst2);
-    ASSERT_NE (plugin, nullptr);
-
-    // A VST 2.4 host cannot resize the plug-in's window: the screenshot is the editor at its own size, and
-    // says so.
-    const auto unscaled = host::screenshotEditor (*plugin, 1.0, timeout);
-    ASSERT_TRUE (unscaled.image.isValid()) << unscaled.error;
-    const auto scaled = host::screenshotEditor (*plugin, 1.25, timeout);
-    ASSERT_TRUE (scaled.image.isValid()) << scaled.error;
-    EXPECT_EQ (scaled.image.getBounds(), unscaled.image.getBounds());
-    EXPECT_TRUE (scaled.note.contains ("kept")) << scaled.note;
-}
+INSTANTIATE_TEST_SUITE_P (Formats, EditorScreenshot, ::testing::Values (Format::vst3, Format::vst2),
+                          [] (const auto& info) { return std::string (formatName (info.param)); });
 
 TEST (EditorScreenshotCommand, WritesTheEditorAsAPng)
 {

@@ -155,43 +155,58 @@ Screenshot screenshotEditor (juce::AudioPluginInstance& plugin, double scale, mi
         return shot;
     }
 
-    // The host resizes the editor as it does when the user drags its window's corner; the plug-in may answer
-    // with another size (its own limits), which the window then takes, or keep its own.
-    if (scale != 1.0)
+    // Painted: not all one colour, and the same in two grabs a few frames apart. A plug-in window that does
+    // not fill the host's window may still be on its way to the new size, so it must stay the same for
+    // longer; so must one that, after the host's resize, still shows the picture from before it where the two
+    // overlap (the server shows the new size at once, the plug-in's picture for it only once painted).
+    std::optional<x11::Pixels> last;
+    bool lastFillsHost = false;
+    auto waitForAStillPicture = [&] (const x11::Pixels* before)
     {
+        last.reset();
+        lastFillsHost = false;
+        bool lastRedrawn = true;
+        auto lastChange = Clock::now();
+        auto nextGrab = Clock::now();
+        return runMessagesUntil (
+            [&]
+            {
+                const auto shown = shownEditor (display, window);
+                if (!shown || Clock::now() < nextGrab)
+                    return false;
+                nextGrab = Clock::now() + milliseconds (50);
+                auto pixels = display.grab (shown->window);
+                if (!pixels || pixels->isUniform())
+                    return false;
+                if (!last || *last != *pixels)
+                {
+                    lastRedrawn = before == nullptr || !pixels->agreesWhereBothAre (*before);
+                    last = std::move (pixels);
+                    lastFillsHost = shown->fillsHost;
+                    lastChange = Clock::now();
+                    return false;
+                }
+                const bool surelyDone = shown->fillsHost && lastRedrawn;
+                return Clock::now() - lastChange >= milliseconds (surelyDone ? 50 : 1000);
+            },
+            remaining());
+    };
+
+    bool settled = waitForAStillPicture (nullptr);
+
+    // The host resizes the editor as it does when the user drags its window's corner: once the editor has
+    // opened and painted (a plug-in with a message thread of its own may still be sizing its window while it
+    // opens, and the last of two sizes sent at once would win). The plug-in may answer with another size (its
+    // own limits), which the window then takes, or keep its own.
+    if (settled && scale != 1.0)
+    {
+        const auto before = std::move (*last);
         editor->setSize (juce::roundToInt (editor->getWidth() * scale),
                          juce::roundToInt (editor->getHeight() * scale));
         if (!fitsTheScreen())
             return shot;
+        settled = waitForAStillPicture (&before);
     }
-
-    // Painted: not all one colour, and the same in two grabs a few frames apart. A plug-in window that does
-    // not fill the host's window may still be on its way to the new size, so it must stay the same for
-    // longer.
-    std::optional<x11::Pixels> last;
-    bool lastFillsHost = false;
-    auto lastChange = Clock::now();
-    auto nextGrab = Clock::now();
-    const bool settled = runMessagesUntil (
-        [&]
-        {
-            const auto shown = shownEditor (display, window);
-            if (!shown || Clock::now() < nextGrab)
-                return false;
-            nextGrab = Clock::now() + milliseconds (50);
-            auto pixels = display.grab (shown->window);
-            if (!pixels || pixels->isUniform())
-                return false;
-            if (!last || *last != *pixels)
-            {
-                last = std::move (pixels);
-                lastFillsHost = shown->fillsHost;
-                lastChange = Clock::now();
-                return false;
-            }
-            return Clock::now() - lastChange >= milliseconds (shown->fillsHost ? 50 : 1000);
-        },
-        remaining());
 
     if (!last)
     {

@@ -61,8 +61,8 @@ struct Screenshot
 };
 
 /** Opens the plug-in's editor in an EditorWindow, at its own size or, with a scale other than 1, resized by
-   the host to scale times that size (the plug-in may answer with a size of its own, or keep its size: a
-   VST 2.4 host cannot resize a plug-in); waits until the server shows the plug-in's window painted (its
+   the host to scale times that size once it has opened and painted (the plug-in may answer with a size of
+   its own, or keep its size); waits until the server shows the plug-in's window painted (its
    pixels not all one colour, and the same in two grabs a few frames apart) and returns those pixels. Gives up
    after the timeout: with the last pixels and a note when the editor was shown but kept changing, else with
    an error. */

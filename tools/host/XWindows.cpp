@@ -79,6 +79,19 @@ bool Pixels::isUniform() const
     return std::adjacent_find (argb.begin(), argb.end(), std::not_equal_to<>()) == argb.end();
 }
 
+bool Pixels::agreesWhereBothAre (const Pixels& other) const
+{
+    const auto w = (size_t)std::min (width, other.width);
+    for (int y = 0; y < std::min (height, other.height); ++y)
+    {
+        const auto* a = argb.data() + (size_t)y * (size_t)width;
+        const auto* b = other.argb.data() + (size_t)y * (size_t)other.width;
+        if (!std::equal (a, a + w, b))
+            return false;
+    }
+    return true;
+}
+
 bool Pixels::operator== (const Pixels& other) const
 {
     return width == other.width && height == other.height && argb == other.argb;

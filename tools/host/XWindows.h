@@ -27,6 +27,8 @@ struct Pixels
     std::vector<std::uint32_t> argb;
 
     bool isUniform() const;
+    /** True when both show the same pixels where they overlap (from the top-left corner). */
+    bool agreesWhereBothAre (const Pixels& other) const;
     bool operator== (const Pixels& other) const;
     bool operator!= (const Pixels& other) const { return !(*this == other); }
 };
