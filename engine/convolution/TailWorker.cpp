@@ -53,9 +53,12 @@ TailWorker::TailWorker (ThreadStarter* starter) : runner (std::make_unique<Runne
 
 TailWorker::~TailWorker()
 {
-    // A negative time-out waits as long as it takes: the thread is never killed in the middle of a job.
+    // A negative time-out waits as long as it takes: the thread is never killed in the middle of a job. The
+    // exit flag comes first: a worker that raises its sleeping flag after this wake-up sees it before it
+    // sleeps.
     runner->signalThreadShouldExit();
-    runner->notify();
+    sleeping.store (0);
+    quendrix::platform::wakeWaiters (sleeping);
     runner->stopThread (-1);
 }
 
@@ -90,9 +93,10 @@ void TailWorker::request (Client& client) noexcept
 {
     client.jobState.store (Client::requested);
     // Sequentially consistent with the worker's store to sleeping and its look at the jobs: either it sees
-    // this request before it sleeps, or this sees it asleep and wakes it.
-    if (sleeping.load())
-        runner->notify();
+    // this request before it sleeps, or this sees it asleep (or about to be) and wakes it. One futex wake and
+    // no lock: the first request of a sleep takes the flag down, the others of the same block find it down.
+    if (sleeping.exchange (0) != 0)
+        quendrix::platform::wakeWaiters (sleeping);
 }
 
 void TailWorker::finish (Client& client) noexcept
@@ -195,9 +199,9 @@ void TailWorker::serve()
         {
         }
 
-        sleeping.store (true);
-        if (!runRequestedJobs())
-            runner->wait (-1);
-        sleeping.store (false);
+        sleeping.store (1);
+        if (!runRequestedJobs() && !runner->threadShouldExit())
+            quendrix::platform::waitWhileEquals (sleeping, 1, idleWakeMicroseconds);
+        sleeping.store (0);
     }
 }

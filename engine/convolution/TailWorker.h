@@ -144,7 +144,10 @@ private:
     // in callersLooking, and detach waits until no such look can still hold the client it removed.
     std::array<std::atomic<Client*>, maxClients> clients{};
     std::atomic<int> callersLooking{0};
-    std::atomic<bool> sleeping{false};
+    // 1 while the worker sleeps or is about to; a request takes it down and wakes the worker (a futex word).
+    std::atomic<int> sleeping{0};
+    // A sleeping worker looks again after this long even without a request (a safety net).
+    static constexpr int idleWakeMicroseconds = 1000000;
     std::atomic<std::uint64_t> totalByWorker{0}, totalByCaller{0}, totalWaits{0};
     std::unique_ptr<Runner> runner;
     WorkerKind workerKind = WorkerKind::none;
