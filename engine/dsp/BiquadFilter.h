@@ -2,6 +2,8 @@
 
 #include "engine/stage/MixableEffectBase.h"
 
+#include <emmintrin.h>
+
 /** One second-order recursive filter section, run as a stage. The coefficients come from a numbered design
     computed in double precision; the history is kept for two channels (channels beyond the second pass
     unchanged).
@@ -91,7 +93,7 @@ public:
                 y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
             const Pair spread = y - y; // 0 exactly where y is finite
 
-            if (__builtin_expect (anyNonZero (spread), 0))
+            if (__builtin_expect (anyNotANumber (spread), 0))
             {
                 // Drop the history of a channel whose result is not finite; that channel leaves as silence.
                 using Mask = long long __attribute__ ((vector_size (16)));
@@ -122,12 +124,10 @@ public:
         }
 
     private:
-        static bool anyNonZero (Pair v) noexcept
+        /** y - y is +0 for a finite y and NaN otherwise: one unordered compare tells them apart. */
+        static bool anyNotANumber (Pair v) noexcept
         {
-            using Bits = unsigned long long __attribute__ ((vector_size (16)));
-            // +0 and -0 count as zero: only the sign bit may be set.
-            const Bits magnitude = (Bits)v & Bits{0x7fffffffffffffffull, 0x7fffffffffffffffull};
-            return (magnitude[0] | magnitude[1]) != 0;
+            return _mm_movemask_pd (_mm_cmpunord_pd ((__m128d)v, (__m128d)v)) != 0;
         }
 
         Pair b0{}, b1{}, b2{}, a1{}, a2{};
