@@ -66,6 +66,7 @@ bool FFTConvolver::initUntrimmed (std::size_t newBlockSize, const float* ir, std
     segments.resize (segmentCount * spectrumFloats);
     delayLine.resize (segmentCount * spectrumFloats);
     earlier.resize (spectrumFloats);
+    ahead.resize (spectrumFloats);
     sum.resize (spectrumFloats);
     inputBlock.resize (2 * block);
     outputBlock.resize (2 * block);
@@ -93,6 +94,7 @@ bool FFTConvolver::initUntrimmed (std::size_t newBlockSize, const float* ir, std
     inputBlock.clear();
     newest = 0;
     earlierSummed = 0;
+    aheadReady = false;
     inputFill = 0;
     return true;
 }
@@ -103,6 +105,7 @@ void FFTConvolver::reset()
     segments.release();
     delayLine.release();
     earlier.release();
+    ahead.release();
     sum.release();
     inputBlock.release();
     outputBlock.release();
@@ -114,6 +117,7 @@ void FFTConvolver::reset()
     segmentCount = 0;
     newest = 0;
     earlierSummed = 0;
+    aheadReady = false;
     inputFill = 0;
 }
 
@@ -121,6 +125,8 @@ void FFTConvolver::clearHistory() noexcept
 {
     delayLine.clear();
     earlier.clear();
+    ahead.clear();
+    aheadReady = false;
     inputBlock.clear();
     outputBlock.clear();
     overlap.clear();
@@ -187,7 +193,36 @@ void FFTConvolver::endBlock() noexcept
 void FFTConvolver::completeBlock() noexcept
 {
     endBlock();
-    sumEarlierUpTo (getEarlierAges());
+
+    // Every other block, the earlier products of the next two blocks are summed in one pass over the
+    // spectra (all but the newest input of the second, which is not there yet); the block between then
+    // needs that one product only. The spectra, which are often cold, are read half as often.
+    const std::size_t ages = getEarlierAges();
+    if (aheadReady)
+    {
+        const float* x = spectrum (delayLine, (newest + 1) % segmentCount);
+        const float* h = spectrum (segments, 1);
+        multiplyAccumulate (earlier.data(), ahead.data(), &x, &h, 1, paddedBins);
+        aheadReady = false;
+        earlierSummed = ages;
+        return;
+    }
+
+    if (ages < 2)
+    {
+        sumEarlierUpTo (ages);
+        return;
+    }
+
+    for (std::size_t age = 1; age <= ages; ++age)
+    {
+        inputs[age - 1] = spectrum (delayLine, (newest + age) % segmentCount);
+        responses[age - 1] = spectrum (segments, age);
+    }
+    multiplyAccumulatePair (earlier.data(), ahead.data(), inputs.data(), responses.data(), (int)ages,
+                            paddedBins);
+    aheadReady = true;
+    earlierSummed = ages;
 }
 
 void FFTConvolver::processWholeBlock (const float* input, float* output) noexcept
@@ -199,6 +234,7 @@ void FFTConvolver::processWholeBlock (const float* input, float* output) noexcep
     }
 
     sumEarlierUpTo (getEarlierAges());
+    aheadReady = false; // this path sums the earlier products itself, a share at a time
 
     // The second half of inputBlock stays zero: only whole blocks come here.
     std::memcpy (inputBlock.data(), input, blockSize * sizeof (float));

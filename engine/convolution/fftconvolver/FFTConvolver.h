@@ -71,7 +71,8 @@ private:
         earlier blocks' products for the next block are still to be summed. */
     void endBlock() noexcept;
 
-    /** endBlock, then the earlier blocks' products summed at once. */
+    /** endBlock, then the earlier blocks' products summed at once (with the next block's but one, every
+        other block). */
     void completeBlock() noexcept;
 
     /** One block late, for a stage whose output is heard a block after its input: transforms a whole block
@@ -93,12 +94,14 @@ private:
     std::size_t newest = 0;        // delay-line slot of the block being filled
     std::size_t inputFill = 0;     // samples of the current block received so far
     std::size_t earlierSummed = 0; // processWholeBlock: ages of the earlier blocks summed into earlier so far
+    bool aheadReady = false;       // completeBlock: ahead holds the next block's earlier products but one
 
     RealFFT fft;
     AlignedBuffer segments;                      // segmentCount spectra of the impulse response
     AlignedBuffer delayLine;                     // segmentCount spectra of the latest input blocks
     std::vector<const float*> inputs, responses; // completeBlock's pairs of spectra, newest first
     AlignedBuffer earlier;     // one spectrum: the earlier blocks' share of the current block
+    AlignedBuffer ahead;       // one spectrum: the same for the block after, but for its newest input
     AlignedBuffer sum;         // one spectrum: scratch
     AlignedBuffer inputBlock;  // 2 * blockSize: the current block, zero-padded
     AlignedBuffer outputBlock; // 2 * blockSize: the inverse transform

@@ -604,3 +604,65 @@ TEST (ComplexMultiplyAdd, KernelsMatchTheProductsWrittenOut)
                     ASSERT_NEAR (out[i], expected[i], 1e-5) << name << ", " << count << " segments, at " << i;
             }
 }
+
+// The paired kernels: the sums of this block and, one segment on, of the next, against the same products
+// written out; this block's sum bit for bit that of the single kernel of the same kind.
+TEST (ComplexMultiplyAdd, PairedKernelsSumThisBlockAndTheNextInOnePass)
+{
+    constexpr std::size_t bins = 24;
+    constexpr int most = 25;
+    TestNoise noise (29);
+    std::vector<std::vector<float>> x (most, std::vector<float> (2 * bins)),
+        h (most, std::vector<float> (2 * bins));
+    for (auto* set : {&x, &h})
+        for (auto& spectrum : *set)
+            for (auto& v : spectrum)
+                v = noise.next();
+    std::vector<const float*> xs, hs;
+    for (int k = 0; k < most; ++k)
+    {
+        xs.push_back (x[(size_t)k].data());
+        hs.push_back (h[(size_t)k].data());
+    }
+
+    struct Kind
+    {
+        const char* name;
+        fftconvolver::PairKernel pair;
+        fftconvolver::MultiplyAccumulateKernel single;
+    };
+    std::vector<Kind> kinds{{"portable", fftconvolver::portableMultiplyAccumulatePair(),
+                             fftconvolver::portableMultiplyAccumulate()}};
+    if (auto* fused = fftconvolver::fusedMultiplyAccumulatePair())
+        kinds.push_back ({"fused", fused, fftconvolver::fusedMultiplyAccumulate()});
+
+    const auto product = [&] (int k, int j, std::size_t b) // x[k] h[j] at bin b, in double
+    {
+        const double a = x[(size_t)k][2 * b], c = h[(size_t)j][2 * b];
+        const double bb = x[(size_t)k][2 * b + 1], d = h[(size_t)j][2 * b + 1];
+        return std::pair{a * c - bb * d, bb * c + a * d};
+    };
+
+    for (const auto& kind : kinds)
+        for (int count = 1; count <= most; ++count)
+        {
+            std::vector<float> out (2 * bins, 99.0f), ahead (2 * bins, 99.0f), single (2 * bins);
+            kind.pair (out.data(), ahead.data(), xs.data(), hs.data(), count, bins);
+            kind.single (single.data(), nullptr, xs.data(), hs.data(), count, bins);
+            EXPECT_EQ (out, single) << kind.name << ", " << count << " segments";
+
+            for (std::size_t b = 0; b < bins; ++b)
+            {
+                double re = 0.0, im = 0.0;
+                for (int k = 0; k + 1 < count; ++k)
+                {
+                    const auto [pr, pi] = product (k, k + 1, b);
+                    re += pr;
+                    im += pi;
+                }
+                ASSERT_NEAR (ahead[2 * b], re, 1e-5) << kind.name << ", " << count << " segments, bin " << b;
+                ASSERT_NEAR (ahead[2 * b + 1], im, 1e-5)
+                    << kind.name << ", " << count << " segments, bin " << b;
+            }
+        }
+}
