@@ -200,9 +200,8 @@ void FFTConvolver::completeBlock() noexcept
     const std::size_t ages = getEarlierAges();
     if (aheadReady)
     {
-        const float* x = spectrum (delayLine, (newest + 1) % segmentCount);
-        const float* h = spectrum (segments, 1);
-        multiplyAccumulate (earlier.data(), ahead.data(), &x, &h, 1, paddedBins);
+        gatherAges (1, 1);
+        multiplyAccumulate (earlier.data(), ahead.data(), inputs.data(), responses.data(), 1, paddedBins);
         aheadReady = false;
         earlierSummed = ages;
         return;
@@ -214,11 +213,7 @@ void FFTConvolver::completeBlock() noexcept
         return;
     }
 
-    for (std::size_t age = 1; age <= ages; ++age)
-    {
-        inputs[age - 1] = spectrum (delayLine, (newest + age) % segmentCount);
-        responses[age - 1] = spectrum (segments, age);
-    }
+    gatherAges (1, ages);
     multiplyAccumulatePair (earlier.data(), ahead.data(), inputs.data(), responses.data(), (int)ages,
                             paddedBins);
     aheadReady = true;
@@ -255,15 +250,20 @@ void FFTConvolver::sumEarlierUpTo (std::size_t ages) noexcept
         return;
 
     const std::size_t count = ages - earlierSummed;
-    for (std::size_t i = 0; i < count; ++i)
-    {
-        const std::size_t age = earlierSummed + 1 + i;
-        inputs[i] = spectrum (delayLine, (newest + age) % segmentCount);
-        responses[i] = spectrum (segments, age);
-    }
+    gatherAges (earlierSummed + 1, count);
     // The first share replaces what earlier held; the later ones add to it.
     multiplyAccumulate (earlier.data(), earlierSummed == 0 ? nullptr : earlier.data(), inputs.data(),
                         responses.data(), (int)count, paddedBins);
     earlierSummed = ages;
+}
+
+void FFTConvolver::gatherAges (std::size_t firstAge, std::size_t count) noexcept
+{
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const std::size_t age = firstAge + i;
+        inputs[i] = spectrum (delayLine, (newest + age) % segmentCount);
+        responses[i] = spectrum (segments, age);
+    }
 }
 } // namespace fftconvolver

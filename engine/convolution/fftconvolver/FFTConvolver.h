@@ -84,6 +84,9 @@ private:
     /** Sums the products of the earlier blocks, oldest age first, up to segment count - 1 ages in all; the
         next processWholeBlock sums whatever is left. */
     void sumEarlierUpTo (std::size_t ages) noexcept;
+    /** Points inputs and responses at the input spectra of count ages from firstAge on, and their segments.
+     */
+    void gatherAges (std::size_t firstAge, std::size_t count) noexcept;
     std::size_t getEarlierAges() const noexcept { return segmentCount > 0 ? segmentCount - 1 : 0; }
 
     std::size_t blockSize = 0;
