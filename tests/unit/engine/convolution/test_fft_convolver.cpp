@@ -550,29 +550,44 @@ TEST (RealFFT, PlansFromManyThreadsAtOnce)
     EXPECT_EQ (ok.load(), threads);
 }
 
+/** Noise spectra for the kernel tests: most inputs and as many responses, and a pointer to each. */
+struct KernelSpectra
+{
+    static constexpr std::size_t bins = 24;
+    static constexpr int most = 25;
+
+    explicit KernelSpectra (TestNoise& noise)
+    {
+        for (auto* set : {&x, &h})
+            for (auto& spectrum : *set)
+                for (auto& v : spectrum)
+                    v = noise.next();
+        for (int k = 0; k < most; ++k)
+        {
+            xs.push_back (x[(size_t)k].data());
+            hs.push_back (h[(size_t)k].data());
+        }
+    }
+
+    std::vector<std::vector<float>> x{most, std::vector<float> (2 * bins)};
+    std::vector<std::vector<float>> h{most, std::vector<float> (2 * bins)};
+    std::vector<const float*> xs, hs;
+};
+
 // The spectrum products, both kernels (the AVX2/FMA one where the processor has it), against the products
 // written out in double precision: every count of segments from none to three passes of eight, with and
 // without a base, and in place.
 TEST (ComplexMultiplyAdd, KernelsMatchTheProductsWrittenOut)
 {
-    constexpr std::size_t bins = 24;
-    constexpr int most = 25;
+    constexpr std::size_t bins = KernelSpectra::bins;
+    constexpr int most = KernelSpectra::most;
     TestNoise noise (17);
-    std::vector<std::vector<float>> x (most, std::vector<float> (2 * bins)),
-        h (most, std::vector<float> (2 * bins));
+    const KernelSpectra spectra (noise);
+    const auto &x = spectra.x, &h = spectra.h;
+    const auto &xs = spectra.xs, &hs = spectra.hs;
     std::vector<float> base (2 * bins);
-    for (auto* set : {&x, &h})
-        for (auto& spectrum : *set)
-            for (auto& v : spectrum)
-                v = noise.next();
     for (auto& v : base)
         v = noise.next();
-    std::vector<const float*> xs, hs;
-    for (int k = 0; k < most; ++k)
-    {
-        xs.push_back (x[(size_t)k].data());
-        hs.push_back (h[(size_t)k].data());
-    }
 
     std::vector<std::pair<const char*, fftconvolver::MultiplyAccumulateKernel>> kernels{
         {"portable", fftconvolver::portableMultiplyAccumulate()}};
@@ -609,21 +624,12 @@ TEST (ComplexMultiplyAdd, KernelsMatchTheProductsWrittenOut)
 // written out; this block's sum bit for bit that of the single kernel of the same kind.
 TEST (ComplexMultiplyAdd, PairedKernelsSumThisBlockAndTheNextInOnePass)
 {
-    constexpr std::size_t bins = 24;
-    constexpr int most = 25;
+    constexpr std::size_t bins = KernelSpectra::bins;
+    constexpr int most = KernelSpectra::most;
     TestNoise noise (29);
-    std::vector<std::vector<float>> x (most, std::vector<float> (2 * bins)),
-        h (most, std::vector<float> (2 * bins));
-    for (auto* set : {&x, &h})
-        for (auto& spectrum : *set)
-            for (auto& v : spectrum)
-                v = noise.next();
-    std::vector<const float*> xs, hs;
-    for (int k = 0; k < most; ++k)
-    {
-        xs.push_back (x[(size_t)k].data());
-        hs.push_back (h[(size_t)k].data());
-    }
+    const KernelSpectra spectra (noise);
+    const auto &x = spectra.x, &h = spectra.h;
+    const auto &xs = spectra.xs, &hs = spectra.hs;
 
     struct Kind
     {
