@@ -2,7 +2,9 @@
 
 #include "engine/stage/NoiseSource.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 SmearConvolver::SmearConvolver()
 {
@@ -67,7 +69,7 @@ void SmearConvolver::prepare (const juce::dsp::ProcessSpec& spec)
 
     envelopeExpFactor = -2.0 * juce::MathConstants<double>::pi * 1000.0 / spec.sampleRate;
     updateEnvelopeCoefficients();
-    envelopeState.assign (spec.numChannels, 0.0f);
+    envelope = 0.0f;
 
     inputPeak.assign ((size_t)std::max (1, (int)spec.maximumBlockSize), 0.0f);
 }
@@ -77,40 +79,41 @@ void SmearConvolver::process (juce::AudioBuffer<float>& buffer)
     const int channels = buffer.getNumChannels();
     const int samples = buffer.getNumSamples();
 
+    // A sample that is not finite would stay in the convolution for the burst's whole length: it is replaced
+    // by silence before the convolution sees it. Then the loudest channel's magnitude, sample by sample.
+    float* peak = inputPeak.data();
+    std::fill (peak, peak + samples, 0.0f);
     for (int c = 0; c < channels; ++c)
     {
-        // A sample that is not finite would stay in the convolution for the burst's whole length: it is
-        // replaced by silence before the convolution sees it.
         float* data = buffer.getWritePointer (c);
         for (int j = 0; j < samples; ++j)
-            if (!std::isfinite (data[j]))
-                data[j] = 0.0f;
-    }
-
-    // The envelope follows the loudest channel of the input, sample by sample.
-    float* peak = inputPeak.data();
-    for (int j = 0; j < samples; ++j)
-    {
-        float p = 0.0f;
-        for (int k = 0; k < channels; ++k)
-            p = std::max (p, std::abs (buffer.getReadPointer (k)[j]));
-        peak[j] = p;
+        {
+            const float v = std::abs (data[j]) <= std::numeric_limits<float>::max() ? data[j] : 0.0f;
+            data[j] = v;
+            peak[j] = std::max (peak[j], std::abs (v));
+        }
     }
 
     convolver.process (buffer.getArrayOfWritePointers(), channels, samples);
 
+    if (channels <= 0)
+        return;
+
+    // One envelope follows that peak and shapes every channel; peak becomes the envelope, sample by sample.
     const float attack = envelopeAttack, release = envelopeRelease;
-    const int followed = std::min (channels, (int)envelopeState.size());
-    for (int c = 0; c < followed; ++c)
+    float y = envelope;
+    for (int j = 0; j < samples; ++j)
+    {
+        const float x = peak[j];
+        y = x + (x > y ? attack : release) * (y - x);
+        peak[j] = y;
+    }
+    envelope = y;
+
+    for (int c = 0; c < channels; ++c)
     {
         float* out = buffer.getWritePointer (c);
-        float y = envelopeState[(size_t)c];
         for (int j = 0; j < samples; ++j)
-        {
-            const float x = peak[j];
-            y = x + (x > y ? attack : release) * (y - x);
-            out[j] *= y;
-        }
-        envelopeState[(size_t)c] = y;
+            out[j] *= peak[j];
     }
 }

@@ -54,6 +54,6 @@ private:
     // The peak envelope: rising with the attack coefficient, falling with the release one.
     double envelopeExpFactor = -0.142; // -2 pi x 1000 / the sample rate, once prepared
     float envelopeAttack = 0.0f, envelopeRelease = 0.0f;
-    std::vector<float> envelopeState; // one per prepared channel
-    std::vector<float> inputPeak;     // the loudest channel's magnitude, sample by sample
+    float envelope = 0.0f;        // the envelope's state, the same for every channel
+    std::vector<float> inputPeak; // the loudest channel's magnitude, then its envelope, sample by sample
 };
