@@ -37,6 +37,18 @@ void BiquadFilter::setGain (float dB)
     updateCoefficients();
 }
 
+void BiquadFilter::setDesign (int newType, float hz, double newQ, float dB)
+{
+    type = newType;
+    if (!juce::approximatelyEqual (frequency, (double)hz))
+        frequency = (double)hz;
+    if (!juce::approximatelyEqual (q, newQ))
+        q = newQ;
+    if (!juce::approximatelyEqual (gainDb, (double)dB))
+        gainDb = (double)dB;
+    updateCoefficients();
+}
+
 void BiquadFilter::updateCoefficients()
 {
     if (!std::isfinite (frequency) || !std::isfinite (designSampleRate) || designSampleRate <= 0.0 ||

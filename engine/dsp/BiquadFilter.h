@@ -31,6 +31,10 @@ public:
     void setQ (double newQ);
     void setGain (float dB);
 
+    /** Writes the design and the three values as the setters do (each kept when approximately the stored
+        one), then redesigns once. */
+    void setDesign (int newType, float hz, double newQ, float dB);
+
     /** Recomputes b0..a2 from type, frequency, designSampleRate, q and gainDb. */
     void updateCoefficients();
 

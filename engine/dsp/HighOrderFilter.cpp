@@ -14,6 +14,7 @@ void HighOrderFilter::updateSections()
     const int o = std::clamp (order, 0, maxOrder);
     const bool oddOrder = (o % 2) != 0;
 
+    const double pi = 3.14159265358979323846;
     for (int k = 0; k < maxSections; ++k)
     {
         auto& section = sections[k];
@@ -23,28 +24,17 @@ void HighOrderFilter::updateSections()
             continue;
 
         const bool firstOrderSection = oddOrder && k == n - 1;
+        int design = 4;
         if (type == 0)
-            section.type = firstOrderSection ? 7 : 8;
+            design = firstOrderSection ? 7 : 8;
         else if (type == 1)
-            section.type = firstOrderSection ? 2 : 3;
-        else
-            section.type = 4;
-        section.updateCoefficients();
-    }
+            design = firstOrderSection ? 2 : 3;
 
-    for (int k = 0; k < n; ++k)
-    {
-        sections[k].setFrequency ((float)frequency);
-        sections[k].setGain ((float)gainDb);
-    }
-
-    const double pi = 3.14159265358979323846;
-    for (int k = 0; k < n; ++k)
-    {
+        // The Butterworth Q of the section's pole pair; the first pair's scaled by q against 1/sqrt(2).
         double qk = 1.0 / (2.0 * std::sin ((2.0 * (k + 1) - 1.0) * pi / (2.0 * o)));
         if (k == 0)
             qk *= q / (1.0 / std::sqrt (2.0));
-        sections[k].setQ (qk);
+        section.setDesign (design, (float)frequency, qk, (float)gainDb);
     }
 }
 

@@ -129,6 +129,26 @@ TEST (Filters, ChangingTheCornerRetunesTheCascade)
     EXPECT_NEAR (measureGainDb (filter, 500.0, 48000.0), butterworthDb (1, 4, 1000.0, 500.0), 0.3);
 }
 
+TEST (Filters, ARetunedCascadeIsTheCascadeDesignedAtItsLastSetting)
+{
+    // Every section is redesigned for the last type and corner, whatever it was designed for before.
+    HighOrderFilter direct, retuned;
+    direct.prepare (48000.0, 2, 512);
+    retuned.prepare (48000.0, 2, 512);
+    configure (direct, 0, 5, 1234.0);
+    configure (retuned, 0, 5, 200.0);
+    configure (retuned, 1, 5, 1234.0);
+    configure (retuned, 0, 5, 1234.0); // the type alone changes
+
+    auto a = noiseBuffer (4096, 1.0f);
+    auto b = a;
+    runInBlocks (direct, a, 512);
+    runInBlocks (retuned, b, 512);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+}
+
 TEST (Filters, LoweringTheOrderLeavesTheSpareSectionsTransparent)
 {
     HighOrderFilter filter;
