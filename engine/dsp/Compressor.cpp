@@ -182,6 +182,13 @@ void Compressor::process (juce::AudioBuffer<float>& buffer)
             }
         }
 
+        // A quiet chunk with the follower at rest changes nothing (the loop below would give no reduction).
+        float loudest = 0.0f;
+        for (int i = 0; i < n; ++i)
+            loudest = std::max (loudest, peak[i]);
+        if (f == 0.0f && loudest < quietKeyLimit)
+            continue;
+
         // Its level in dB, limited below to silence (20 log10 of 1e-5 is -100).
         std::copy (peak, peak + n, level);
         fastmath::transform (level, n,
@@ -212,6 +219,7 @@ void Compressor::process (juce::AudioBuffer<float>& buffer)
                                  return asked < 0.0f ? T{} : asked; // std::max (-e, 0)
                              });
 
+        bool reduced = false;
         for (int i = 0; i < n; ++i)
         {
             // A quiet key with the follower at rest asks for nothing and changes nothing.
@@ -227,9 +235,11 @@ void Compressor::process (juce::AudioBuffer<float>& buffer)
             else
                 f = std::max (f - follower.releaseStep, r);
             reduction[i] = f;
+            reduced = reduced || f != 0.0f;
         }
 
-        if (out == nullptr)
+        // Without reduction every gain is exactly 1: the chunk stays as it is.
+        if (out == nullptr || !reduced)
             continue;
 
         // The gain 10^(-f / 20), 1 without reduction and 0 from 100 dB on (where the sample becomes 0).
