@@ -303,6 +303,13 @@ void ParameterManager::init (juce::Array<ParamData> records, juce::AudioProcesso
 
     for (const auto& id : registeredIds)
     {
+        auto& record = paramData.at (id);
+        if (record.hostParameter)
+        {
+            record.hostParameterObject = valueTreeState->getParameter (id);
+            record.hostValue = valueTreeState->getRawParameterValue (id);
+        }
+
         if (auto* parameter = getParameter (id))
         {
             valueTreeState->addParameterListener (id, this);
@@ -314,8 +321,8 @@ void ParameterManager::init (juce::Array<ParamData> records, juce::AudioProcesso
 
     snappedValueEcho = std::make_unique<SnappedValueEcho> (*this, discrete);
 
-    changedIds.ensureStorageAllocated (juce::jmax (records.size(), registeredIds.size()));
-    passedIds.ensureStorageAllocated (juce::jmax (records.size(), registeredIds.size()));
+    changedEntries.ensureStorageAllocated (juce::jmax (records.size(), registeredIds.size()));
+    passedEntries.ensureStorageAllocated (juce::jmax (records.size(), registeredIds.size()));
     deferredNotifications.ensureStorageAllocated (juce::jmax (records.size(), registeredIds.size()));
 
     for (const auto& [id, value] : hiddenValues)
@@ -397,11 +404,17 @@ const ParamData& ParameterManager::getParamData (const juce::String& parameterID
 juce::RangedAudioParameter* ParameterManager::getParameter (const juce::String& parameterID) const
 {
     const auto it = paramData.find (parameterID);
+    return it != paramData.end() ? parameterOf (it->first, it->second) : nullptr;
+}
 
-    if (it == paramData.end() || !it->second.hostParameter || valueTreeState == nullptr)
+juce::RangedAudioParameter* ParameterManager::parameterOf (const juce::String& id,
+                                                           const ParamData& record) const
+{
+    if (!record.hostParameter || valueTreeState == nullptr)
         return nullptr;
 
-    return valueTreeState->getParameter (parameterID);
+    return record.hostParameterObject != nullptr ? record.hostParameterObject
+                                                 : valueTreeState->getParameter (id);
 }
 
 juce::AudioProcessorValueTreeState& ParameterManager::getValueTreeState()
@@ -419,13 +432,19 @@ const juce::String* ParameterManager::canonicalId (const juce::String& parameter
 //==================================================================================================================
 float ParameterManager::getParameterValue (juce::String parameterID) const
 {
-    const auto& record = paramData.at (parameterID);
+    return valueOf (parameterID, paramData.at (parameterID));
+}
 
+float ParameterManager::valueOf (const juce::String& id, const ParamData& record) const
+{
     if (!record.hostParameter)
-        return hiddenValues.at (parameterID).load();
+        return hiddenValues.at (id).load();
+
+    if (record.hostValue != nullptr)
+        return record.hostValue->load();
 
     if (valueTreeState != nullptr)
-        if (auto* raw = valueTreeState->getRawParameterValue (parameterID))
+        if (auto* raw = valueTreeState->getRawParameterValue (id))
             return raw->load();
 
     return 0.0f;
@@ -438,10 +457,10 @@ float ParameterManager::getNormalisedValue (juce::String parameterID) const
     if (!record.hostParameter)
         return record.range.convertTo0to1 (hiddenValues.at (parameterID).load());
 
-    if (auto* parameter = getParameter (parameterID))
+    if (auto* parameter = parameterOf (parameterID, record))
     {
         const auto& range = parameter->getNormalisableRange();
-        return range.convertTo0to1 (range.snapToLegalValue (getParameterValue (parameterID)));
+        return range.convertTo0to1 (range.snapToLegalValue (valueOf (parameterID, record)));
     }
 
     return 0.0f;
@@ -702,28 +721,31 @@ void ParameterManager::processPendingChanges()
     // times passes once. Its listeners were told on the thread that changed it, so they are not told again.
     for (auto waiting = otherThreadQueue.numReady(); waiting > 0 && otherThreadQueue.pop (id); --waiting)
     {
-        if (passedIds.contains (id))
-            continue;
-
-        passedIds.add (id);
         const auto entry = paramData.find (id);
 
-        if (entry != paramData.end())
-            applyOnAudioThread (entry->first, entry->second,
-                                finiteOr (getParameterValue (entry->first), entry->second.defaultValue));
+        if (entry == paramData.end() || passedEntries.contains (&*entry))
+            continue;
+
+        passedEntries.add (&*entry);
+        applyOnAudioThread (entry->first, entry->second,
+                            finiteOr (valueOf (entry->first, entry->second), entry->second.defaultValue));
     }
 
-    passedIds.clearQuick();
+    passedEntries.clearQuick();
 
     while (audioThreadQueue.pop (id))
-        changedIds.addIfNotAlreadyThere (id);
-
-    auto runHandler = [this] (const juce::String& parameterID)
     {
-        const auto& record = paramData.at (parameterID);
+        const auto entry = paramData.find (id);
+        if (entry != paramData.end())
+            changedEntries.addIfNotAlreadyThere (&*entry);
+    }
+
+    auto runHandler = [this] (const Entry& entry)
+    {
+        const auto& record = entry.second;
 
         if (record.onChange)
-            record.onChange (finiteOr (getParameterValue (parameterID), record.defaultValue));
+            record.onChange (finiteOr (valueOf (entry.first, record), record.defaultValue));
     };
 
     if (queueOverflowed.exchange (false))
@@ -733,25 +755,24 @@ void ParameterManager::processPendingChanges()
 
         for (const auto& parameterID : registeredIds)
         {
+            auto& entry = *paramData.find (parameterID);
             if (!restoring)
-            {
-                auto& record = paramData.at (parameterID);
-                record.currentValue = finiteOr (getParameterValue (parameterID), record.defaultValue);
-            }
+                entry.second.currentValue =
+                    finiteOr (valueOf (entry.first, entry.second), entry.second.defaultValue);
 
-            runHandler (parameterID);
+            runHandler (entry);
         }
     }
     else
     {
-        for (const auto& parameterID : changedIds)
-            runHandler (parameterID);
+        for (const auto* entry : changedEntries)
+            runHandler (*entry);
     }
 
     // The linked groups act again once every replacement has been drained; one that finished while this block
     // ran has its changes still waiting, and keeps them suppressed for the next block.
     replacementsDrained = replacementsFinishedBefore;
 
-    changedIds.clearQuick();
+    changedEntries.clearQuick();
 }
 } // namespace quendrix

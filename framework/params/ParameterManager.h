@@ -114,6 +114,12 @@ public:
         std::function<void (float)> onChange;
         CopyableAtomic<float> currentValue{0.0f};
 
+        /** The manager's own record of a host parameter, once its value-tree state exists: the parameter and
+            its value, so that the audio thread reads them without looking the ID up again. Copies of a record
+            do not carry them. */
+        juce::RangedAudioParameter* hostParameterObject = nullptr;
+        std::atomic<float>* hostValue = nullptr;
+
     private:
         void takeConversionsFrom (const ParamData& other);
 
@@ -298,6 +304,12 @@ private:
     /** The stored copy of the ID, whose string lives as long as the manager. */
     const juce::String* canonicalId (const juce::String& parameterID) const;
 
+    using Entry = std::map<juce::String, ParamData>::value_type;
+
+    /** The plain value of a registered record (its stored ID and the record). */
+    float valueOf (const juce::String& id, const ParamData& record) const;
+    juce::RangedAudioParameter* parameterOf (const juce::String& id, const ParamData& record) const;
+
     void queueFromAnyThread (const juce::String& canonical);
     bool isAudioThread() const noexcept;
 
@@ -334,7 +346,7 @@ private:
     std::uint32_t replacementsDrained = 0;
     juce::AudioProcessorValueTreeState::ParameterLayout parameterLayout;
     std::unique_ptr<juce::AudioProcessorValueTreeState> valueTreeState;
-    juce::StringArray changedIds;
+    juce::Array<const Entry*> changedEntries; // the IDs the audio thread took from its queue in this block
     ParameterIdQueue otherThreadQueue;
     juce::CriticalSection otherThreadWriteLock;
 
@@ -354,7 +366,7 @@ private:
     /** Set when an ID was dropped from a full queue: the next block then runs every change handler. */
     std::atomic<bool> queueOverflowed{false};
     juce::StringArray registeredIds;
-    juce::StringArray passedIds;             // other-thread IDs already passed on in the current block
+    juce::Array<const Entry*> passedEntries; // other-thread IDs already passed on in the current block
     juce::StringArray deferredNotifications; // audio-thread changes whose listeners are still to be told
     std::unique_ptr<SnappedValueEcho> snappedValueEcho;
 
