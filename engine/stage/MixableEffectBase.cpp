@@ -2,6 +2,8 @@
 
 #include "engine/stage/FastMath.h"
 
+#include <immintrin.h>
+
 #include <cmath>
 #include <limits>
 
@@ -236,13 +238,29 @@ int MixableEffectBase::updateMixGains (int numSamples)
                              return level > silenceDb ? gain : decltype (level){};
                          });
 
-    for (int i = 0; i < computed; ++i)
+    // Then finishGains for each, four at a time: the same conversions and square roots.
+    float* wet = wetGains.data();
+    float* dry = dryGains.data();
+    int i = 0;
+    const __m128d one = _mm_set1_pd (1.0), zero = _mm_setzero_pd();
+    const bool equalPower = crossfadeLaw == 1;
+    for (; i + 4 <= computed; i += 4)
     {
-        float g = wetGains[(size_t)i], d = 0.0f;
-        finishGains (g, d);
-        wetGains[(size_t)i] = g;
-        dryGains[(size_t)i] = d;
+        const __m128 w = _mm_loadu_ps (wet + i);
+        __m128d low = _mm_sub_pd (one, _mm_cvtps_pd (w));
+        __m128d high = _mm_sub_pd (one, _mm_cvtps_pd (_mm_movehl_ps (w, w)));
+        if (equalPower)
+        {
+            // std::max (0.0, d): 0 for a d that is not above 0 (or not a number).
+            low = _mm_sqrt_pd (_mm_max_pd (low, zero));
+            high = _mm_sqrt_pd (_mm_max_pd (high, zero));
+            _mm_storeu_ps (wet + i, _mm_sqrt_ps (w));
+        }
+        const __m128 d = _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high));
+        _mm_storeu_ps (dry + i, dryAtUnity ? _mm_set1_ps (1.0f) : d);
     }
+    for (; i < computed; ++i)
+        finishGains (wet[i], dry[i]);
 
     for (size_t ch = 1; ch < mixRamps.size(); ++ch)
         mixRamps[ch] = ramp;

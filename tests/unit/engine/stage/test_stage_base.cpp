@@ -98,6 +98,34 @@ TEST (StageBase, FadeIsLinearInDecibels)
     }
 }
 
+TEST (StageBase, EverySampleOfAFadeFollowsItsCrossfadeLaw)
+{
+    // Blocks of 250 samples: the gains are computed four at a time and the last two of each block singly.
+    for (const int law : {0, 1})
+    {
+        std::vector<float> dryOnly, sum;
+        for (const float wetValue : {0.0f, 1.0f})
+        {
+            ProbeStage stage;
+            stage.setCrossfadeLaw (law);
+            stage.wetValue = wetValue;
+            stage.prepare (48000.0, 1, 250);
+            stage.setEnabled (false);
+            (wetValue == 0.0f ? dryOnly : sum) = runOnes (stage, 1, 1680, 250);
+        }
+
+        for (int i = 0; i < 1680; ++i)
+        {
+            // The wet gain falls 100/1680 dB a sample and is 0 at the ramp's end (-100 dB is silence).
+            const double gain = i < 1679 ? std::pow (10.0, -100.0 * (i + 1) / 1680.0 / 20.0) : 0.0;
+            const double wet = law == 1 ? std::sqrt (gain) : gain;
+            const double dry = law == 1 ? std::sqrt (1.0 - gain) : 1.0 - gain;
+            ASSERT_NEAR (dryOnly[(size_t)i], dry, 2e-6) << "law " << law << ", sample " << i;
+            ASSERT_NEAR (sum[(size_t)i] - dryOnly[(size_t)i], wet, 2e-6) << "law " << law << ", sample " << i;
+        }
+    }
+}
+
 TEST (StageBase, OffPathSkipsProcessAndFiresTheDryCallbackOnce)
 {
     ProbeStage stage;
