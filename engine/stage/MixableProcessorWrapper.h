@@ -2,6 +2,8 @@
 
 #include "engine/stage/MixableEffectBase.h"
 
+#include <type_traits>
+
 namespace quendrix
 {
 /** Runs a juce::dsp processor as a stage. The wrapped processor is public: owners configure it directly. */
@@ -18,6 +20,18 @@ protected:
 
     void process (juce::AudioBuffer<float>& buffer) override
     {
+        // A gain that is not ramping multiplies every sample by its value: the same products without the
+        // per-sample gains the processor would compute first.
+        if constexpr (std::is_same_v<Processor, juce::dsp::Gain<float>>)
+            if (!processor.isSmoothing())
+            {
+                const float gain = processor.getGainLinear();
+                for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                    juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch), gain,
+                                                           buffer.getNumSamples());
+                return;
+            }
+
         juce::dsp::AudioBlock<float> block (buffer);
         processor.process (juce::dsp::ProcessContextReplacing<float> (block));
     }
