@@ -45,6 +45,26 @@ void StereoSpreader::process (juce::AudioBuffer<float>& buffer)
         float* left = buffer.getWritePointer (0);
         float* right = buffer.getWritePointer (1);
         auto s0 = amountSmoother.channel (0), s1 = amountSmoother.channel (1);
+        const auto settled = [target] (const EnvelopeFollower::Channel& c)
+        { return !c.hasState || c.s == target; };
+        if (settled (s0) && settled (s1))
+        {
+            // Smoothers that have reached the amount stay on it exactly: the recursion can be left out.
+            const auto spreadBy = [target] (LinearDelayLine& line, float& sample, float sign)
+            {
+                const float x = sample;
+                line.pushSample (x);
+                const float d = line.popSample();
+                sample = (1.0f - target) * x + sign * target * d;
+            };
+            for (int i = 0; i < samples; ++i)
+            {
+                spreadBy (delayLines[0], left[i], 1.0f);
+                spreadBy (delayLines[1], right[i], -1.0f);
+            }
+            return;
+        }
+
         for (int i = 0; i < samples; ++i)
         {
             spread (delayLines[0], s0, left[i], 1.0f);
