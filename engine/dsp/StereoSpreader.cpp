@@ -45,22 +45,28 @@ void StereoSpreader::process (juce::AudioBuffer<float>& buffer)
         float* left = buffer.getWritePointer (0);
         float* right = buffer.getWritePointer (1);
         auto s0 = amountSmoother.channel (0), s1 = amountSmoother.channel (1);
-        const auto settled = [target] (const EnvelopeFollower::Channel& c)
-        { return !c.hasState || c.s == target; };
-        if (settled (s0) && settled (s1))
+        // A smoother whose next step leaves it where it is (on the amount, or as close as its steps get)
+        // stays there exactly: its recursion can be left out of the loop.
+        const auto heldValue = [target] (EnvelopeFollower::Channel c, float& value)
         {
-            // Smoothers that have reached the amount stay on it exactly: the recursion can be left out.
-            const auto spreadBy = [target] (LinearDelayLine& line, float& sample, float sign)
+            const float before = c.hasState ? c.s : target;
+            value = c.process (target);
+            return value == before;
+        };
+        float v0 = 0.0f, v1 = 0.0f;
+        if (heldValue (s0, v0) && heldValue (s1, v1))
+        {
+            const auto spreadBy = [] (LinearDelayLine& line, float& sample, float s, float sign)
             {
                 const float x = sample;
                 line.pushSample (x);
                 const float d = line.popSample();
-                sample = (1.0f - target) * x + sign * target * d;
+                sample = (1.0f - s) * x + sign * s * d;
             };
             for (int i = 0; i < samples; ++i)
             {
-                spreadBy (delayLines[0], left[i], 1.0f);
-                spreadBy (delayLines[1], right[i], -1.0f);
+                spreadBy (delayLines[0], left[i], v0, 1.0f);
+                spreadBy (delayLines[1], right[i], v1, -1.0f);
             }
             return;
         }
