@@ -1,5 +1,6 @@
 #include "engine/dsp/SafetyLimiter.h"
 
+#include <algorithm>
 #include <cmath>
 
 SafetyLimiter::SafetyLimiter()
@@ -24,6 +25,33 @@ inline float limitSample (float x, EnvelopeFollower::Channel& follower, float ce
     const float divisor = std::max (follower.process (wanted), wanted);
     return x / divisor;
 }
+
+/** Whether every sample is finite and below the ceiling (each then wants a gain of 1). */
+bool allBelow (const float* x, int n, float ceiling) noexcept
+{
+    int over = 0;
+    for (int i = 0; i < n; ++i)
+        over |= !(std::abs (x[i]) < ceiling);
+    return over == 0;
+}
+
+/** For a block of samples below the ceiling: when the follower's step leaves it where it is, it stays there
+    for the whole block and every sample is divided by the same divisor, found here. */
+bool heldDivisor (EnvelopeFollower::Channel follower, float& divisor) noexcept
+{
+    const float before = follower.hasState ? follower.s : 1.0f;
+    const float next = follower.process (1.0f);
+    divisor = std::max (next, 1.0f);
+    return next == before;
+}
+
+void divide (float* x, int n, float divisor) noexcept
+{
+    if (divisor == 1.0f)
+        return; // x / 1 is x
+    for (int i = 0; i < n; ++i)
+        x[i] = x[i] / divisor;
+}
 } // namespace
 
 void SafetyLimiter::process (juce::AudioBuffer<float>& buffer)
@@ -42,6 +70,17 @@ void SafetyLimiter::process (juce::AudioBuffer<float>& buffer)
         float* first = buffer.getWritePointer (ch);
         float* second = buffer.getWritePointer (ch + 1);
         auto f0 = follower.channel (ch), f1 = follower.channel (ch + 1);
+
+        // A quiet block with the followers at rest: the same divisions without the recursions.
+        float d0 = 1.0f, d1 = 1.0f;
+        if (allBelow (first, numSamples, limit) && allBelow (second, numSamples, limit) &&
+            heldDivisor (f0, d0) && heldDivisor (f1, d1))
+        {
+            divide (first, numSamples, d0);
+            divide (second, numSamples, d1);
+            continue;
+        }
+
         for (int i = 0; i < numSamples; ++i)
         {
             first[i] = limitSample (first[i], f0, limit);

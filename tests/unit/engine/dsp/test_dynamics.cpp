@@ -397,20 +397,29 @@ TEST (Dynamics, LimiterPassesFullScaleAndBelowUnchanged)
 
 TEST (Dynamics, LimiterReleasesWithItsTimeConstant)
 {
-    const double sr = 48000.0;
-    SafetyLimiter limiter;
-    preparedLimiter (limiter, sr, 1);
+    // The release goes on through the quiet blocks after the peak, in mono and in stereo (where the other
+    // channel, quiet from the start, passes unchanged).
+    for (const int channels : {1, 2})
+    {
+        const double sr = 48000.0;
+        SafetyLimiter limiter;
+        preparedLimiter (limiter, sr, channels);
 
-    const int n = (int)(0.25 * sr);
-    juce::AudioBuffer<float> buffer (1, n + 1);
-    juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 0.5f, n + 1);
-    buffer.setSample (0, 0, 2.0f);
-    runLimiter (limiter, buffer);
+        const int n = (int)(0.25 * sr);
+        juce::AudioBuffer<float> buffer (channels, n + 1);
+        for (int ch = 0; ch < channels; ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, n + 1);
+        buffer.setSample (0, 0, 2.0f);
+        runLimiter (limiter, buffer);
 
-    EXPECT_EQ (buffer.getSample (0, 0), 1.0f);
-    EXPECT_LT (buffer.getSample (0, 1), 0.2501f); // divided by nearly 2 right after the peak
-    // After 250 ms the divisor has fallen from 2 to 1 + 1/e.
-    EXPECT_NEAR (buffer.getSample (0, n), 0.5 / (1.0 + std::exp (-1.0)), 1e-3);
+        EXPECT_EQ (buffer.getSample (0, 0), 1.0f) << channels;
+        EXPECT_LT (buffer.getSample (0, 1), 0.2501f) << channels; // divided by nearly 2 right after the peak
+        // After 250 ms the divisor has fallen from 2 to 1 + 1/e.
+        EXPECT_NEAR (buffer.getSample (0, n), 0.5 / (1.0 + std::exp (-1.0)), 1e-3) << channels;
+        if (channels == 2)
+            for (int i = 0; i <= n; ++i)
+                ASSERT_EQ (buffer.getSample (1, i), 0.5f) << "sample " << i;
+    }
 }
 
 TEST (Dynamics, LimiterChannelsAreIndependent)
