@@ -24,6 +24,13 @@ using fastmath::Float4;
 using fastmath::load4;
 using fastmath::store4;
 
+/** Adds x times h to the sums of two bins: p gets x times h's real parts, q x times its imaginary parts. */
+inline void addProducts (Float4 xv, Float4 hv, Float4& p, Float4& q) noexcept
+{
+    p += xv * __builtin_shufflevector (hv, hv, 0, 0, 2, 2);
+    q += xv * __builtin_shufflevector (hv, hv, 1, 1, 3, 3);
+}
+
 /* One pass computes out = base + sum of x[k] h[k] and, withAhead, also ahead = sum of x[k] h[k + 1]: each
    response is then loaded once, used for the block after with one input and kept for this block with the
    next. out's sums run the same either way. */
@@ -55,14 +62,12 @@ void portableSums (float* out, const float* base, float* ahead, const float* con
                 const Float4 xv = load4 (x[segment] + i);
                 if constexpr (!withAhead)
                     hv = load4 (h[segment] + i);
-                p += xv * __builtin_shufflevector (hv, hv, 0, 0, 2, 2);
-                q += xv * __builtin_shufflevector (hv, hv, 1, 1, 3, 3);
+                addProducts (xv, hv, p, q);
                 if constexpr (withAhead)
                     if (segment + 1 < count)
                     {
                         hv = load4 (h[segment + 1] + i);
-                        r += xv * __builtin_shufflevector (hv, hv, 0, 0, 2, 2);
-                        t += xv * __builtin_shufflevector (hv, hv, 1, 1, 3, 3);
+                        addProducts (xv, hv, r, t);
                     }
             }
             Float4 sum = p + __builtin_shufflevector (q, q, 1, 0, 3, 2) * sign;
@@ -81,6 +86,19 @@ void portableSums (float* out, const float* base, float* ahead, const float* con
 }
 
 //------------------------------------------------------------------------------------------------------------
+/** Adds x times h to the sums of eight bins in two registers each: p gets x times h's real parts, q x times
+    its imaginary parts. */
+__attribute__ ((target ("avx2,fma"), always_inline)) inline void addProducts (__m256 x0, __m256 x1, __m256 h0,
+                                                                              __m256 h1, __m256& p0,
+                                                                              __m256& q0, __m256& p1,
+                                                                              __m256& q1) noexcept
+{
+    p0 = _mm256_fmadd_ps (x0, _mm256_moveldup_ps (h0), p0);
+    q0 = _mm256_fmadd_ps (x0, _mm256_movehdup_ps (h0), q0);
+    p1 = _mm256_fmadd_ps (x1, _mm256_moveldup_ps (h1), p1);
+    q1 = _mm256_fmadd_ps (x1, _mm256_movehdup_ps (h1), q1);
+}
+
 template <bool withAhead>
 __attribute__ ((target ("avx2,fma"))) void fusedSums (float* out, const float* base, float* ahead,
                                                       const float* const* x, const float* const* h, int count,
@@ -120,10 +138,7 @@ __attribute__ ((target ("avx2,fma"))) void fusedSums (float* out, const float* b
                     h0 = _mm256_loadu_ps (hs);
                     h1 = _mm256_loadu_ps (hs + 8);
                 }
-                p0 = _mm256_fmadd_ps (x0, _mm256_moveldup_ps (h0), p0);
-                q0 = _mm256_fmadd_ps (x0, _mm256_movehdup_ps (h0), q0);
-                p1 = _mm256_fmadd_ps (x1, _mm256_moveldup_ps (h1), p1);
-                q1 = _mm256_fmadd_ps (x1, _mm256_movehdup_ps (h1), q1);
+                addProducts (x0, x1, h0, h1, p0, q0, p1, q1);
                 if constexpr (withAhead)
                     if (segment + 1 < count)
                     {
@@ -131,10 +146,7 @@ __attribute__ ((target ("avx2,fma"))) void fusedSums (float* out, const float* b
                         __builtin_prefetch (hs + prefetchDistance);
                         h0 = _mm256_loadu_ps (hs);
                         h1 = _mm256_loadu_ps (hs + 8);
-                        r0 = _mm256_fmadd_ps (x0, _mm256_moveldup_ps (h0), r0);
-                        t0 = _mm256_fmadd_ps (x0, _mm256_movehdup_ps (h0), t0);
-                        r1 = _mm256_fmadd_ps (x1, _mm256_moveldup_ps (h1), r1);
-                        t1 = _mm256_fmadd_ps (x1, _mm256_movehdup_ps (h1), t1);
+                        addProducts (x0, x1, h0, h1, r0, t0, r1, t1);
                     }
             }
             // P -+ swapped Q: addsub subtracts in the even (real) slots and adds in the odd ones.
