@@ -569,6 +569,14 @@ struct KernelSpectra
         }
     }
 
+    /** x[k] times h[j] at bin b, in double: (real part, imaginary part). */
+    std::pair<double, double> product (int k, int j, std::size_t b) const
+    {
+        const double a = x[(size_t)k][2 * b], c = h[(size_t)j][2 * b];
+        const double bb = x[(size_t)k][2 * b + 1], d = h[(size_t)j][2 * b + 1];
+        return {a * c - bb * d, bb * c + a * d};
+    }
+
     std::vector<std::vector<float>> x{most, std::vector<float> (2 * bins)};
     std::vector<std::vector<float>> h{most, std::vector<float> (2 * bins)};
     std::vector<const float*> xs, hs;
@@ -583,7 +591,6 @@ TEST (ComplexMultiplyAdd, KernelsMatchTheProductsWrittenOut)
     constexpr int most = KernelSpectra::most;
     TestNoise noise (17);
     const KernelSpectra spectra (noise);
-    const auto &x = spectra.x, &h = spectra.h;
     const auto &xs = spectra.xs, &hs = spectra.hs;
     std::vector<float> base (2 * bins);
     for (auto& v : base)
@@ -604,10 +611,9 @@ TEST (ComplexMultiplyAdd, KernelsMatchTheProductsWrittenOut)
                     double re = withBase ? base[2 * b] : 0.0, im = withBase ? base[2 * b + 1] : 0.0;
                     for (int k = 0; k < count; ++k)
                     {
-                        const double a = x[(size_t)k][2 * b], c = h[(size_t)k][2 * b];
-                        const double bb = x[(size_t)k][2 * b + 1], d = h[(size_t)k][2 * b + 1];
-                        re += a * c - bb * d;
-                        im += bb * c + a * d;
+                        const auto [pr, pi] = spectra.product (k, k, b);
+                        re += pr;
+                        im += pi;
                     }
                     expected[2 * b] = re;
                     expected[2 * b + 1] = im;
@@ -628,7 +634,6 @@ TEST (ComplexMultiplyAdd, PairedKernelsSumThisBlockAndTheNextInOnePass)
     constexpr int most = KernelSpectra::most;
     TestNoise noise (29);
     const KernelSpectra spectra (noise);
-    const auto &x = spectra.x, &h = spectra.h;
     const auto &xs = spectra.xs, &hs = spectra.hs;
 
     struct Kind
@@ -641,13 +646,6 @@ TEST (ComplexMultiplyAdd, PairedKernelsSumThisBlockAndTheNextInOnePass)
                              fftconvolver::portableMultiplyAccumulate()}};
     if (auto* fused = fftconvolver::fusedMultiplyAccumulatePair())
         kinds.push_back ({"fused", fused, fftconvolver::fusedMultiplyAccumulate()});
-
-    const auto product = [&] (int k, int j, std::size_t b) // x[k] h[j] at bin b, in double
-    {
-        const double a = x[(size_t)k][2 * b], c = h[(size_t)j][2 * b];
-        const double bb = x[(size_t)k][2 * b + 1], d = h[(size_t)j][2 * b + 1];
-        return std::pair{a * c - bb * d, bb * c + a * d};
-    };
 
     for (const auto& kind : kinds)
         for (int count = 1; count <= most; ++count)
@@ -662,7 +660,7 @@ TEST (ComplexMultiplyAdd, PairedKernelsSumThisBlockAndTheNextInOnePass)
                 double re = 0.0, im = 0.0;
                 for (int k = 0; k + 1 < count; ++k)
                 {
-                    const auto [pr, pi] = product (k, k + 1, b);
+                    const auto [pr, pi] = spectra.product (k, k + 1, b);
                     re += pr;
                     im += pi;
                 }
