@@ -44,6 +44,15 @@ struct EnvelopeFollower
         bool hasState = false;
 
         float process (float x) noexcept { return hasState ? step (x, s, attack, release) : x; }
+
+        /** Whether a step towards x would leave the follower where it is: then it stays there, giving next,
+            for as long as x does. Changes nothing. */
+        bool holdsAt (float x, float& next) const noexcept
+        {
+            auto probe = *this;
+            next = probe.process (x);
+            return next == (hasState ? s : x);
+        }
     };
 
     Channel channel (int index) const noexcept

@@ -35,14 +35,14 @@ bool allBelow (const float* x, int n, float ceiling) noexcept
     return over == 0;
 }
 
-/** For a block of samples below the ceiling: when the follower's step leaves it where it is, it stays there
-    for the whole block and every sample is divided by the same divisor, found here. */
-bool heldDivisor (EnvelopeFollower::Channel follower, float& divisor) noexcept
+/** For a block of samples below the ceiling (each wanting 1): when the follower's step leaves it where it is,
+    it stays there for the whole block and every sample is divided by the same divisor, found here. */
+bool heldDivisor (const EnvelopeFollower::Channel& follower, float& divisor) noexcept
 {
-    const float before = follower.hasState ? follower.s : 1.0f;
-    const float next = follower.process (1.0f);
+    float next = 1.0f;
+    const bool held = follower.holdsAt (1.0f, next);
     divisor = std::max (next, 1.0f);
-    return next == before;
+    return held;
 }
 
 void divide (float* x, int n, float divisor) noexcept

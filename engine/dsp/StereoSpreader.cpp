@@ -27,17 +27,18 @@ void StereoSpreader::process (juce::AudioBuffer<float>& buffer)
     for (int c = 0; c < channels; ++c)
         delayLines[(size_t)c].setDelay (delaySamples);
 
-    // One sample of a channel: the right channel takes the delayed copy inverted.
+    // One sample of a channel at amount s: the right channel takes the delayed copy inverted.
     const float target = amountTarget;
-    const auto spread =
-        [target] (LinearDelayLine& line, EnvelopeFollower::Channel& smoother, float& sample, float sign)
+    const auto spreadBy = [] (LinearDelayLine& line, float& sample, float s, float sign)
     {
         const float x = sample;
         line.pushSample (x);
         const float d = line.popSample();
-        const float s = smoother.process (target);
         sample = (1.0f - s) * x + sign * s * d;
     };
+    const auto spread = [target, spreadBy] (LinearDelayLine& line, EnvelopeFollower::Channel& smoother,
+                                            float& sample, float sign)
+    { spreadBy (line, sample, smoother.process (target), sign); };
 
     // Both channels of a stereo block in one pass, so that their smoothers' recursions overlap.
     if (channels == 2)
@@ -47,22 +48,9 @@ void StereoSpreader::process (juce::AudioBuffer<float>& buffer)
         auto s0 = amountSmoother.channel (0), s1 = amountSmoother.channel (1);
         // A smoother whose next step leaves it where it is (on the amount, or as close as its steps get)
         // stays there exactly: its recursion can be left out of the loop.
-        const auto heldValue = [target] (EnvelopeFollower::Channel c, float& value)
-        {
-            const float before = c.hasState ? c.s : target;
-            value = c.process (target);
-            return value == before;
-        };
         float v0 = 0.0f, v1 = 0.0f;
-        if (heldValue (s0, v0) && heldValue (s1, v1))
+        if (s0.holdsAt (target, v0) && s1.holdsAt (target, v1))
         {
-            const auto spreadBy = [] (LinearDelayLine& line, float& sample, float s, float sign)
-            {
-                const float x = sample;
-                line.pushSample (x);
-                const float d = line.popSample();
-                sample = (1.0f - s) * x + sign * s * d;
-            };
             for (int i = 0; i < samples; ++i)
             {
                 spreadBy (delayLines[0], left[i], v0, 1.0f);
