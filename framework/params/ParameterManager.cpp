@@ -299,17 +299,17 @@ void ParameterManager::init (juce::Array<ParamData> records, juce::AudioProcesso
         std::move (parameterLayout));
     parameterLayout = {};
 
-    juce::Array<juce::RangedAudioParameter*> discrete;
-
-    for (const auto& id : registeredIds)
-    {
-        auto& record = paramData.at (id);
+    for (auto& [id, record] : paramData)
         if (record.hostParameter)
         {
             record.hostParameterObject = valueTreeState->getParameter (id);
             record.hostValue = valueTreeState->getRawParameterValue (id);
         }
 
+    juce::Array<juce::RangedAudioParameter*> discrete;
+
+    for (const auto& id : registeredIds)
+    {
         if (auto* parameter = getParameter (id))
         {
             valueTreeState->addParameterListener (id, this);
@@ -404,17 +404,12 @@ const ParamData& ParameterManager::getParamData (const juce::String& parameterID
 juce::RangedAudioParameter* ParameterManager::getParameter (const juce::String& parameterID) const
 {
     const auto it = paramData.find (parameterID);
-    return it != paramData.end() ? parameterOf (it->first, it->second) : nullptr;
+    return it != paramData.end() ? parameterOf (it->second) : nullptr;
 }
 
-juce::RangedAudioParameter* ParameterManager::parameterOf (const juce::String& id,
-                                                           const ParamData& record) const
+juce::RangedAudioParameter* ParameterManager::parameterOf (const ParamData& record) const
 {
-    if (!record.hostParameter || valueTreeState == nullptr)
-        return nullptr;
-
-    return record.hostParameterObject != nullptr ? record.hostParameterObject
-                                                 : valueTreeState->getParameter (id);
+    return record.hostParameter ? record.hostParameterObject : nullptr;
 }
 
 juce::AudioProcessorValueTreeState& ParameterManager::getValueTreeState()
@@ -440,14 +435,7 @@ float ParameterManager::valueOf (const juce::String& id, const ParamData& record
     if (!record.hostParameter)
         return hiddenValues.at (id).load();
 
-    if (record.hostValue != nullptr)
-        return record.hostValue->load();
-
-    if (valueTreeState != nullptr)
-        if (auto* raw = valueTreeState->getRawParameterValue (id))
-            return raw->load();
-
-    return 0.0f;
+    return record.hostValue != nullptr ? record.hostValue->load() : 0.0f;
 }
 
 float ParameterManager::getNormalisedValue (juce::String parameterID) const
@@ -457,7 +445,7 @@ float ParameterManager::getNormalisedValue (juce::String parameterID) const
     if (!record.hostParameter)
         return record.range.convertTo0to1 (hiddenValues.at (parameterID).load());
 
-    if (auto* parameter = parameterOf (parameterID, record))
+    if (auto* parameter = parameterOf (record))
     {
         const auto& range = parameter->getNormalisableRange();
         return range.convertTo0to1 (range.snapToLegalValue (valueOf (parameterID, record)));

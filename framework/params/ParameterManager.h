@@ -114,9 +114,9 @@ public:
         std::function<void (float)> onChange;
         CopyableAtomic<float> currentValue{0.0f};
 
-        /** The manager's own record of a host parameter, once its value-tree state exists: the parameter and
-            its value, so that the audio thread reads them without looking the ID up again. Copies of a record
-            do not carry them. */
+        /** In the manager's own record of a host parameter, from the moment its value-tree state exists: the
+            parameter and its value, so that the audio thread reads them without looking the ID up again
+            (null before). Copies of a record do not carry them. */
         juce::RangedAudioParameter* hostParameterObject = nullptr;
         std::atomic<float>* hostValue = nullptr;
 
@@ -308,7 +308,7 @@ private:
 
     /** The plain value of a registered record (its stored ID and the record). */
     float valueOf (const juce::String& id, const ParamData& record) const;
-    juce::RangedAudioParameter* parameterOf (const juce::String& id, const ParamData& record) const;
+    juce::RangedAudioParameter* parameterOf (const ParamData& record) const;
 
     void queueFromAnyThread (const juce::String& canonical);
     bool isAudioThread() const noexcept;
