@@ -68,6 +68,11 @@ public:
     /** Gain reduction: 0 the control module's compressors, 1 the flavour module's ducker; anything else 0. */
     float getGainReduction (int which) const;
 
+    /** The host renders offline (or plays in real time again): the convolvers' tail jobs are then computed
+        on the audio thread as they come, without the hand-off to the tail thread (see
+        TailWorker::setRenderingOffline). Any thread. */
+    void setRenderingOffline (bool offline) noexcept { tailWorker->setRenderingOffline (offline); }
+
     /** The tail jobs of the instance's convolvers so far (see TailWorker::getJobCounts). */
     TailWorker::JobCounts getTailJobCounts() const noexcept { return tailWorker->getJobCounts(); }
     const TailWorker& getTailWorker() const noexcept { return *tailWorker; }

@@ -91,6 +91,18 @@ void TailWorker::detach (Client& client)
 
 void TailWorker::request (Client& client) noexcept
 {
+    if (client.countedInTotals && isRenderingOffline())
+    {
+        // The previous job has been collected before a client asks again, so the job is idle here; should it
+        // not be, the request goes to the thread as usual.
+        int expected = Client::idle;
+        if (client.jobState.compare_exchange_strong (expected, Client::running, std::memory_order_acquire))
+        {
+            runOnCaller (client);
+            return;
+        }
+    }
+
     client.jobState.store (Client::requested);
     // Sequentially consistent with the worker's store to sleeping and its look at the jobs: either it sees
     // this request before it sleeps, or this sees it asleep (or about to be) and wakes it. One futex wake and
@@ -105,11 +117,7 @@ void TailWorker::finish (Client& client) noexcept
     if (client.jobState.compare_exchange_strong (expected, Client::running, std::memory_order_acquire))
     {
         // Not started (the worker is late, or there is none): compute it here.
-        client.runJob();
-        client.jobsByCaller.fetch_add (1, std::memory_order_relaxed);
-        if (client.countedInTotals)
-            totalByCaller.fetch_add (1, std::memory_order_relaxed);
-        client.jobState.store (Client::idle, std::memory_order_release);
+        runOnCaller (client);
         return;
     }
 
@@ -152,14 +160,18 @@ void TailWorker::takeOtherRequestedJobs (const Client& waitedFor) noexcept
             continue;
         int expected = Client::requested;
         if (other->jobState.compare_exchange_strong (expected, Client::running, std::memory_order_acquire))
-        {
-            other->runJob();
-            other->jobsByCaller.fetch_add (1, std::memory_order_relaxed);
-            totalByCaller.fetch_add (1, std::memory_order_relaxed);
-            other->jobState.store (Client::idle, std::memory_order_release);
-        }
+            runOnCaller (*other);
     }
     callersLooking.fetch_sub (1);
+}
+
+void TailWorker::runOnCaller (Client& client) noexcept
+{
+    client.runJob();
+    client.jobsByCaller.fetch_add (1, std::memory_order_relaxed);
+    if (client.countedInTotals)
+        totalByCaller.fetch_add (1, std::memory_order_relaxed);
+    client.jobState.store (Client::idle, std::memory_order_release);
 }
 
 bool TailWorker::runRequestedJobs()

@@ -101,8 +101,19 @@ public:
     /** Stops serving a client, waiting for a job of it that the worker is running. */
     void detach (Client& client);
 
-    /** Audio thread: asks for the client's job and wakes the worker if it sleeps. */
+    /** Audio thread: asks for the client's job and wakes the worker if it sleeps. While the host renders
+        offline (setRenderingOffline), a convolution tail job is computed here at once instead. */
     void request (Client& client) noexcept;
+
+    /** The host renders offline, far ahead of real time: the audio thread would only hand each job to the
+        thread and then wait for it, so it computes the convolution tail jobs itself, as they are requested
+        (counted as taken by the audio thread). The sound is the same either way. Any thread; it takes
+        effect at the next request. */
+    void setRenderingOffline (bool offline) noexcept
+    {
+        renderingOffline.store (offline, std::memory_order_relaxed);
+    }
+    bool isRenderingOffline() const noexcept { return renderingOffline.load (std::memory_order_relaxed); }
 
     /** Returns once the client's requested job is done: computes it here when the worker has not started it,
         waits for it when the worker is running it. While it waits it computes the convolution tail jobs of
@@ -139,6 +150,10 @@ private:
         worker has not started. */
     void takeOtherRequestedJobs (const Client& waitedFor) noexcept;
 
+    /** On the audio thread: runs a job it has claimed (the state is running) and counts it as the caller's.
+     */
+    void runOnCaller (Client& client) noexcept;
+
     std::mutex clientsLock; // attach, detach and the worker's passes over the clients
     // Changed under clientsLock; the audio thread reads them without it while it waits for a job, announced
     // in callersLooking, and detach waits until no such look can still hold the client it removed.
@@ -146,6 +161,7 @@ private:
     std::atomic<int> callersLooking{0};
     // 1 while the worker sleeps or is about to; a request takes it down and wakes the worker (a futex word).
     std::atomic<int> sleeping{0};
+    std::atomic<bool> renderingOffline{false};
     // A sleeping worker looks again after this long even without a request (a safety net).
     static constexpr int idleWakeMicroseconds = 1000000;
     std::atomic<std::uint64_t> totalByWorker{0}, totalByCaller{0}, totalWaits{0};

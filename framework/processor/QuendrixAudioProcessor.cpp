@@ -329,6 +329,13 @@ void QuendrixAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buf
     routeInputChannels (buffer);
 }
 
+void QuendrixAudioProcessor::setNonRealtime (bool isNonRealtime) noexcept
+{
+    // Hosts call this on the audio thread too (a VST3 host with every block): it only sets flags.
+    juce::AudioProcessor::setNonRealtime (isNonRealtime);
+    effect.setRenderingOffline (isNonRealtime);
+}
+
 double QuendrixAudioProcessor::getTailLengthSeconds() const
 {
     return 0.0;

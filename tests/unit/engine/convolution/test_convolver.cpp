@@ -652,6 +652,58 @@ TEST (ConvWrapper, WaitingForARunningJobTakesTheOtherRequestedJobs)
     EXPECT_LT (relativeError (otherOut, directConvolution (x, ir, x.size())), 1e-5);
 }
 
+namespace
+{
+// A client that notes the thread its jobs run on.
+class ThreadNotingClient : public TailWorker::Client
+{
+public:
+    explicit ThreadNotingClient (bool convolutionTail) { countedInTotals = convolutionTail; }
+
+    std::atomic<std::thread::id> ranOn{};
+
+protected:
+    void runJob() override { ranOn = std::this_thread::get_id(); }
+};
+} // namespace
+
+// While the host renders offline, a convolution tail job runs on the audio thread as it is requested; a job
+// of another kind (the reverb's posted loads) still goes to the thread, and in real time again so do the
+// tails.
+TEST (TailWorker, RenderingOfflineRunsTheTailJobsOnTheAudioThread)
+{
+    TailWorker worker;
+    ASSERT_NE (worker.getWorkerKind(), TailWorker::WorkerKind::none);
+    ThreadNotingClient tail (true), other (false);
+    ASSERT_TRUE (worker.attach (tail));
+    ASSERT_TRUE (worker.attach (other));
+    const auto here = std::this_thread::get_id();
+
+    worker.setRenderingOffline (true);
+    worker.request (tail);
+    EXPECT_EQ (tail.getJobsByCaller(), 1u) << "not run at once";
+    EXPECT_EQ (tail.ranOn.load(), here);
+    worker.finish (tail); // nothing left to collect
+
+    worker.request (other);
+    ASSERT_TRUE (testwait::until ([&] { return other.getJobsByWorker() == 1; }));
+    EXPECT_NE (other.ranOn.load(), here);
+    worker.finish (other);
+
+    worker.setRenderingOffline (false);
+    worker.request (tail);
+    ASSERT_TRUE (testwait::until ([&] { return tail.getJobsByWorker() == 1; }));
+    EXPECT_NE (tail.ranOn.load(), here);
+    worker.finish (tail);
+
+    const auto counts = worker.getJobCounts();
+    EXPECT_EQ (counts.byCaller, 1u);
+    EXPECT_EQ (counts.byWorker, 1u); // the other client's job is not a tail
+    EXPECT_EQ (tail.getWaits() + other.getWaits(), 0u);
+    worker.detach (tail);
+    worker.detach (other);
+}
+
 // Starting the response in use again sounds exactly as loading the same response again does: the fade out,
 // silence where the old history would ring, the fade in. Without a response in use, or with a load waiting,
 // it does nothing and says so.

@@ -1,4 +1,6 @@
 #include "framework/processor/QuendrixAudioProcessor.h"
+#include "support/ParameterTable.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -97,4 +99,64 @@ TEST (Processor, MeterIndexesMapToChannels)
     EXPECT_FLOAT_EQ (processor.getMeterLevel (7), 0.25f);
     EXPECT_FLOAT_EQ (processor.getMeterLevel (9), 0.25f);
     EXPECT_EQ (processor.getGainReduction (2), 0.0f);
+}
+
+// A render that the host marks as offline computes the convolution tails on the audio thread instead of the
+// tail thread, and sounds exactly as the same render played in real time, switched back and forth midway.
+TEST (Processor, AnOfflineRenderSoundsAsPlayingInRealTime)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 256, blocks = 560; // 3 s
+    struct Render
+    {
+        quendrix::QuendrixAudioProcessor processor;
+        juce::AudioBuffer<float> output{2, blocks* blockSize};
+    };
+    Render offline, switched;
+    for (auto* r : {&offline, &switched})
+    {
+        for (const auto& entry : parameter_table::parameters)
+            if (parameter_table::hasHeavyValue (entry))
+                r->processor.getParameterManager()->setParameterValue (entry.id, entry.heavy);
+        // Offline from the start, so that both load the reverb's response at once in their first block.
+        r->processor.setNonRealtime (true);
+        r->processor.prepareToPlay (rate, blockSize);
+    }
+    const auto jobs = [] (Render& r) { return r.processor.getEffect().getTailJobCounts(); };
+
+    juce::Random random (17);
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    for (int b = 0; b < blocks; ++b)
+    {
+        // Bursts of noise with silence between them, so that the tails ring out as well.
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (ch, i, (b / 40) % 2 == 0 ? random.nextFloat() - 0.5f : 0.0f);
+        for (auto* r : {&offline, &switched})
+        {
+            // Real time from the tenth block on, in stretches of 60 blocks with stretches of 25 offline.
+            if (r == &switched)
+                r->processor.setNonRealtime (b < 10 || (b - 10) % 85 >= 60);
+            juce::AudioBuffer<float> block (buffer);
+            r->processor.processBlock (block, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                r->output.copyFrom (ch, b * blockSize, block, ch, 0, blockSize);
+        }
+        // At the end of the first real-time stretch a job is waiting for the tail thread (each tail period
+        // asks for the next): the thread takes it.
+        if (b == 69)
+            ASSERT_TRUE (testwait::until ([&] { return jobs (switched).byWorker > 0; }))
+                << "the tail thread took no job in real time";
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < blocks * blockSize; ++i)
+            ASSERT_EQ (switched.output.getSample (ch, i), offline.output.getSample (ch, i))
+                << "channel " << ch << ", sample " << i;
+    EXPECT_GT (offline.output.getMagnitude (0, blocks * blockSize - 2 * blockSize, 2 * blockSize), 0.0f)
+        << "no tail rang out";
+    EXPECT_EQ (jobs (offline).byWorker, 0u);
+    EXPECT_EQ (jobs (offline).waited, 0u);
+    EXPECT_GT (jobs (offline).byCaller, 0u);
 }
