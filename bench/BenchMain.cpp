@@ -107,19 +107,19 @@ void realTimeFactorTable (const Options& options, juce::StringArray& missingNote
                 {
                     rig.prepare (rate, block);
                     bool counting = false;
-                    costs.push_back (measureStream (rate, block, options,
-                                                    [&]
-                                                    {
-                                                        // Allocations are counted from the first measured
-                                                        // block on.
-                                                        if (!counting &&
-                                                            rig.getAudioSeconds() >= options.warmUpSeconds)
-                                                        {
-                                                            allocation_tally::resetAll();
-                                                            counting = true;
-                                                        }
-                                                        rig.processNextBlock();
-                                                    }));
+                    costs.push_back (measureStream (
+                        rate, block, options,
+                        [&]
+                        {
+                            // Allocations are counted from the first measured block on.
+                            if (!counting && rig.getAudioSeconds() >= options.warmUpSeconds)
+                            {
+                                allocation_tally::resetAll();
+                                counting = true;
+                            }
+                            rig.processNextBlock();
+                        },
+                        [&] (bool offline) { rig.getProcessor().setNonRealtime (offline); }));
                     t.allocations += allocation_tally::read (allocation_tally::Scope::plugin).total();
                 }
                 t.cost = medianOf (costs);
@@ -150,7 +150,8 @@ void realTimeFactorTable (const Options& options, juce::StringArray& missingNote
         "delay blend 100, repeats 90");
     table.addNote (
         "real time: blocks released at the pace of a sound card; offline: the same stretch again, as "
-        "fast as possible (a host's render)");
+        "fast as possible, with the plug-in told that the host renders offline (setNonRealtime), as a "
+        "host's render does");
     table.addNote (
         "allocations: in the plug-in's audio callback during both measured stretches; late blocks: "
         "blocks that ended after the next was due (both summed over the measurements)");
@@ -222,12 +223,14 @@ void sectionTable (const Options& options)
         rig.prepare (rate, block);
         auto* processor = dynamic_cast<quendrix::QuendrixAudioProcessor*> (&rig.getProcessor());
         JobCountsByStretch jobs (processor->getEffect().getTailWorker(), rate, block, options);
-        const auto cost = measureStream (rate, block, options,
-                                         [&]
-                                         {
-                                             jobs.beforeBlock();
-                                             rig.processNextBlock();
-                                         });
+        const auto cost = measureStream (
+            rate, block, options,
+            [&]
+            {
+                jobs.beforeBlock();
+                rig.processNextBlock();
+            },
+            [&] (bool offline) { rig.getProcessor().setNonRealtime (offline); });
         TailWorker::JobCounts realTimeJobs, offlineJobs;
         jobs.finish (realTimeJobs, offlineJobs);
 
@@ -408,6 +411,12 @@ void worstCaseTables (const Options& options, juce::StringArray& missingNotes)
 
 //==============================================================================================================
 // 3. Convolution side by side, each convolver in a fresh process
+/** The passes of each convolver's offline stretch, of which the table gives the median one, and the rounds
+    of the three convolvers, each in fresh processes, of which it gives the medians: the same convolver's
+    figures move by a third from one process to the next on a shared machine. */
+constexpr int convolutionOfflinePasses = 7;
+constexpr int convolutionRounds = 5;
+
 /** Runs one convolution measurement in a fresh process: every convolver starts from the same state of the
     process (no memory or threads left by the tables before, none by the other convolvers). */
 bool convolutionInChild (ConvolverKind kind, double seconds, int block, const Options& options,
@@ -421,6 +430,8 @@ bool convolutionInChild (ConvolverKind kind, double seconds, int block, const Op
     args.add (juce::String (options.measureSeconds));
     args.add ("--warm-up");
     args.add (juce::String (options.warmUpSeconds));
+    args.add ("--offline-passes");
+    args.add (juce::String (options.smoke ? 1 : convolutionOfflinePasses));
 
     juce::ChildProcess child;
     if (!child.start (args, juce::ChildProcess::wantStdOut))
@@ -444,11 +455,36 @@ void convolutionProbe (const Options& options)
     std::fflush (stdout);
 }
 
+/** The rounds of one convolver: each figure's median (see medianOf above); in use when it was in every round;
+    the tail jobs summed. */
+ConvolutionCost medianOf (const std::vector<ConvolutionCost>& rounds)
+{
+    std::vector<StreamCost> costs;
+    ConvolutionCost m;
+    m.ready = !rounds.empty();
+    for (const auto& r : rounds)
+    {
+        costs.push_back (r.cost);
+        m.ready = m.ready && r.ready;
+        for (auto [sum, jobs] :
+             {std::pair{&m.realTimeJobs, &r.realTimeJobs}, {&m.offlineJobs, &r.offlineJobs}})
+        {
+            sum->byWorker += jobs->byWorker;
+            sum->byCaller += jobs->byCaller;
+            sum->waited += jobs->waited;
+        }
+    }
+    m.cost = medianOf (costs);
+    return m;
+}
+
 void convolutionTable (const Options& options)
 {
+    const int rounds = options.smoke ? 1 : convolutionRounds;
     Table table (
         "3. Convolution of stereo audio at 48 kHz, zero latency, each convolver in a fresh process: CPU "
-        "milliseconds per second of audio, all threads (ours: audio thread in brackets)",
+        "milliseconds per second of audio, all threads (ours: audio thread in brackets), medians of " +
+            std::to_string (rounds) + " rounds",
         {"response", "block", "ours: real time", "offline", "floor", "ours / floor: real time", "offline",
          "JUCE: real time", "offline", "JUCE / ours: real time", "offline",
          "tail jobs, real time / offline: worker / audio / waited", "in use"});
@@ -459,10 +495,19 @@ void convolutionTable (const Options& options)
     for (const double seconds : {0.5, 2.5, 5.0})
         for (const int block : {64, 512})
         {
-            ConvolutionCost ours, floor, theirs;
-            const bool ok = convolutionInChild (ConvolverKind::ours, seconds, block, options, ours) &&
-                            convolutionInChild (ConvolverKind::floor, seconds, block, options, floor) &&
-                            convolutionInChild (ConvolverKind::juce, seconds, block, options, theirs);
+            // The three convolvers take turns, round after round, so that a slow spell of the machine falls
+            // on all of them alike; each figure is the median of its rounds.
+            std::vector<ConvolutionCost> oursRounds, floorRounds, theirRounds;
+            bool ok = true;
+            for (int round = 0; ok && round < rounds; ++round)
+                ok = convolutionInChild (ConvolverKind::ours, seconds, block, options,
+                                         oursRounds.emplace_back()) &&
+                     convolutionInChild (ConvolverKind::floor, seconds, block, options,
+                                         floorRounds.emplace_back()) &&
+                     convolutionInChild (ConvolverKind::juce, seconds, block, options,
+                                         theirRounds.emplace_back());
+            const auto ours = medianOf (oursRounds), floor = medianOf (floorRounds),
+                       theirs = medianOf (theirRounds);
             if (!ok)
             {
                 table.addRow ({fixed (seconds, 1) + " s", std::to_string (block), "could not measure"});
@@ -502,12 +547,17 @@ void convolutionTable (const Options& options)
         "arithmetic of the partition without a stage, a fade or a thread");
     table.addNote (
         "JUCE's convolution runs wholly on the audio thread; ours computes its background stages on the "
-        "tail thread, counted in 'all'; every convolver runs alone in a process of its own");
+        "tail thread in real time, counted in 'all', and on the audio thread offline, as it does when the "
+        "host renders offline; every convolver runs alone in a process of its own");
+    table.addNote (
+        "offline: the median of " + std::to_string (convolutionOfflinePasses) +
+        " passes of the measured stretch, one after the other in the same process (one pass is a few "
+        "milliseconds of CPU)");
     table.addNote (
         "tail jobs of each measured stretch: computed by the tail thread / taken by the audio thread "
         "(the thread had not started) / waited for (the thread was running; offline the audio thread "
-        "is often ahead of it); in use: the whole response was active when the measurement ended "
-        "(ours/JUCE)");
+        "is often ahead of it), summed over the rounds (and offline over the passes); in use: the whole "
+        "response was active when the measurement ended (ours/JUCE)");
     std::string lines;
     for (const auto& line : targetLines)
         lines += (lines.empty() ? "" : "; ") + line;
@@ -840,6 +890,10 @@ void printUsage()
            "  --warm-up             audio run before each of those measurements (default 0.5)\n"
            "  --repeats             measurements per configuration of table 1, which gives their medians\n"
            "                        (default 3; 1 with --smoke)\n"
+           "  --offline-passes      passes of each offline stretch, of which the median counts (default 1;\n"
+           "                        table 3 runs its convolvers with "
+        << convolutionOfflinePasses
+        << ")\n"
            "  --worst-case-seconds  length of the worst-case run (default 60)\n"
            "  --trace-allocations   print the call stacks of the worst-case run's first allocations in the\n"
            "                        plug-in's callback (names need the program's exported symbols)\n"
@@ -872,6 +926,8 @@ bool parseArguments (int argc, char** argv, Options& options, double& probeRate)
             options.warmUpSeconds = std::stod (value());
         else if (arg == "--repeats")
             options.repeats = std::max (1, std::stoi (value()));
+        else if (arg == "--offline-passes")
+            options.offlinePasses = std::max (1, std::stoi (value()));
         else if (arg == "--worst-case-seconds")
             options.worstCaseSeconds = std::stod (value());
         else if (arg == "--tables")

@@ -21,6 +21,7 @@ struct Options
     double warmUpSeconds = 0.5;  // audio run before a throughput measurement starts
     double measureSeconds = 3.0; // audio measured per throughput configuration
     int repeats = 3;             // table 1: measurements per configuration; the table gives their median
+    int offlinePasses = 1;       // passes of the measured stretch as fast as possible; the median one counts
     double worstCaseSeconds = 60.0;
     bool traceAllocations = false;     // print where the plug-in's callback allocated
     bool worstCaseOnly = false;        // this process is the fresh one that runs tables 2 and 6 alone
@@ -91,11 +92,15 @@ inline int blocksFor (double seconds, double sampleRate, int blockSize)
 }
 
 /** Runs processBlock (one call per block) for the warm-up at the pace of real time, then measures the
-    options' stretch at that pace and the same stretch again as fast as possible: blocksFor (warm-up) blocks,
-    then blocksFor (measured) twice. */
+    options' stretch at that pace and the same stretch again as fast as possible, options.offlinePasses
+    times: blocksFor (warm-up) blocks, then blocksFor (measured) 1 + offlinePasses times. The offline figures
+    are those of the pass with the median CPU on all threads: a pass as fast as possible is short (a few
+    milliseconds of CPU for a cheap convolver), and one preemption or a clock still rising from the paced
+    stretch moves it by a third. renderOffline, when given, is told that the offline passes begin (true) and
+    end (false), as a host tells a plug-in that it renders (setNonRealtime). */
 template <typename ProcessBlock>
 StreamCost measureStream (double sampleRate, int blockSize, const Options& options,
-                          ProcessBlock&& processBlock)
+                          ProcessBlock&& processBlock, const std::function<void (bool)>& renderOffline = {})
 {
     const auto blocksFor = [&] (double seconds) { return bench::blocksFor (seconds, sampleRate, blockSize); };
 
@@ -132,7 +137,16 @@ StreamCost measureStream (double sampleRate, int blockSize, const Options& optio
 
     StreamCost cost;
     cost.realTime = measure (true);
-    cost.offline = measure (false);
+    std::vector<CpuCost> passes;
+    if (renderOffline)
+        renderOffline (true);
+    for (int pass = std::max (1, options.offlinePasses); --pass >= 0;)
+        passes.push_back (measure (false));
+    if (renderOffline)
+        renderOffline (false);
+    std::sort (passes.begin(), passes.end(),
+               [] (const CpuCost& a, const CpuCost& b) { return a.allThreads < b.allThreads; });
+    cost.offline = passes[passes.size() / 2];
     return cost;
 }
 

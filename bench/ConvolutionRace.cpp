@@ -14,26 +14,28 @@ namespace
 {
 /** Feeds the programme through process (a function of one block) and measures it. */
 template <typename ProcessBlock>
-StreamCost runConvolution (double sampleRate, int blockSize, const Options& options, ProcessBlock&& process)
+StreamCost runConvolution (double sampleRate, int blockSize, const Options& options, ProcessBlock&& process,
+                           const std::function<void (bool)>& renderOffline = {})
 {
     const auto programme = makeProgramme (sampleRate, 3.0);
     juce::AudioBuffer<float> block (2, blockSize);
     int position = 0;
 
-    return measureStream (sampleRate, blockSize, options,
-                          [&]
-                          {
-                              for (int done = 0; done < blockSize;)
-                              {
-                                  const int chunk =
-                                      std::min (blockSize - done, programme.getNumSamples() - position);
-                                  for (int c = 0; c < 2; ++c)
-                                      block.copyFrom (c, done, programme, c, position, chunk);
-                                  done += chunk;
-                                  position = (position + chunk) % programme.getNumSamples();
-                              }
-                              process (block);
-                          });
+    return measureStream (
+        sampleRate, blockSize, options,
+        [&]
+        {
+            for (int done = 0; done < blockSize;)
+            {
+                const int chunk = std::min (blockSize - done, programme.getNumSamples() - position);
+                for (int c = 0; c < 2; ++c)
+                    block.copyFrom (c, done, programme, c, position, chunk);
+                done += chunk;
+                position = (position + chunk) % programme.getNumSamples();
+            }
+            process (block);
+        },
+        renderOffline);
 }
 
 ConvolutionCost measureOurs (const juce::AudioBuffer<float>& response, double sampleRate, int blockSize,
@@ -48,12 +50,15 @@ ConvolutionCost measureOurs (const juce::AudioBuffer<float>& response, double sa
 
     ConvolutionCost result;
     JobCountsByStretch jobs (*worker, sampleRate, blockSize, options);
-    result.cost = runConvolution (sampleRate, blockSize, options,
-                                  [&] (juce::AudioBuffer<float>& block)
-                                  {
-                                      jobs.beforeBlock();
-                                      convolver.process (block.getArrayOfWritePointers(), 2, blockSize);
-                                  });
+    result.cost = runConvolution (
+        sampleRate, blockSize, options,
+        [&] (juce::AudioBuffer<float>& block)
+        {
+            jobs.beforeBlock();
+            convolver.process (block.getArrayOfWritePointers(), 2, blockSize);
+        },
+        // As the effect does when its host renders offline.
+        [&] (bool offline) { worker->setRenderingOffline (offline); });
     // The response is in when the stage has faded back to fully wet after its swap.
     result.ready =
         convolver.isEnabled() && !convolver.isMixRampRunning (0) && convolver.getMixLevelDb (0) == 0.0f;
