@@ -16,6 +16,7 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -419,13 +420,15 @@ constexpr int convolutionRounds = 5;
 
 /** Runs one convolution measurement in a fresh process: every convolver starts from the same state of the
     process (no memory or threads left by the tables before, none by the other convolvers). */
-bool convolutionInChild (ConvolverKind kind, double seconds, int block, const Options& options,
-                         ConvolutionCost& cost)
+/** Runs one convolution probe (a convolver's name, or "side" for ours beside the floor) in a fresh process
+   and returns its line of figures, empty when it did not give one. */
+std::string convolutionProbeInChild (const std::string& probe, double seconds, int block,
+                                     const Options& options)
 {
     juce::StringArray args;
     args.add (juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName());
     args.add ("--convolution-probe");
-    args.add (juce::String (seconds) + "," + juce::String (block) + "," + convolverName (kind));
+    args.add (juce::String (seconds) + "," + juce::String (block) + "," + probe);
     args.add ("--seconds");
     args.add (juce::String (options.measureSeconds));
     args.add ("--warm-up");
@@ -435,17 +438,48 @@ bool convolutionInChild (ConvolverKind kind, double seconds, int block, const Op
 
     juce::ChildProcess child;
     if (!child.start (args, juce::ChildProcess::wantStdOut))
-        return false;
+        return {};
     const auto output = child.readAllProcessOutput();
     child.waitForProcessToFinish (120000);
     for (const auto& line : juce::StringArray::fromLines (output))
         if (line.startsWith ("conv "))
-            return parse (line.fromFirstOccurrenceOf (" ", false, false).toStdString(), cost);
-    return false;
+            return line.fromFirstOccurrenceOf (" ", false, false).toStdString();
+    return {};
+}
+
+/** One convolver's measurement in a fresh process: every convolver starts from the same state of the process
+    (no memory or threads left by the tables before, none by the other convolvers). */
+bool convolutionInChild (ConvolverKind kind, double seconds, int block, const Options& options,
+                         ConvolutionCost& cost)
+{
+    const auto line = convolutionProbeInChild (convolverName (kind), seconds, block, options);
+    return !line.empty() && parse (line, cost);
+}
+
+/** Ours beside the floor in a fresh process (see measureSideBySide). */
+bool sideBySideInChild (double seconds, int block, const Options& options, SideBySide& result)
+{
+    std::istringstream in (convolutionProbeInChild ("side", seconds, block, options));
+    std::map<std::string, double> values;
+    for (std::string token; in >> token;)
+        if (const auto eq = token.find ('='); eq != std::string::npos)
+            values[token.substr (0, eq)] = std::stod (token.substr (eq + 1));
+    if (values.count ("ours") == 0 || values.count ("floor") == 0)
+        return false;
+    result = {values["ours"], values["floor"], values["ready"] != 0.0};
+    return true;
 }
 
 void convolutionProbe (const Options& options)
 {
+    if (options.convolutionKind == "side")
+    {
+        const auto side =
+            measureSideBySide (options.convolutionSeconds, 48000.0, options.convolutionBlock, options);
+        std::printf ("conv ours=%.9g floor=%.9g ready=%d\n", side.ours, side.floor, side.ready ? 1 : 0);
+        std::fflush (stdout);
+        return;
+    }
     const auto kind = options.convolutionKind == "ours"    ? ConvolverKind::ours
                       : options.convolutionKind == "floor" ? ConvolverKind::floor
                                                            : ConvolverKind::juce;
@@ -486,7 +520,7 @@ void convolutionTable (const Options& options)
         "milliseconds per second of audio, all threads (ours: audio thread in brackets), medians of " +
             std::to_string (rounds) + " rounds",
         {"response", "block", "ours: real time", "offline", "floor", "ours / floor: real time", "offline",
-         "JUCE: real time", "offline", "JUCE / ours: real time", "offline",
+         "side by side", "JUCE: real time", "offline", "JUCE / ours: real time", "offline",
          "tail jobs, real time / offline: worker / audio / waited", "in use"});
     std::vector<std::string> targetLines;
     bool targetMet = true;
@@ -495,17 +529,33 @@ void convolutionTable (const Options& options)
     for (const double seconds : {0.5, 2.5, 5.0})
         for (const int block : {64, 512})
         {
-            // The three convolvers take turns, round after round, so that a slow spell of the machine falls
-            // on all of them alike; each figure is the median of its rounds.
+            // The three convolvers take turns, round after round and each round in another order, so that
+            // a slow spell of the machine falls on all of them alike; each figure is the median of its
+            // rounds.
             std::vector<ConvolutionCost> oursRounds, floorRounds, theirRounds;
+            const std::array<std::pair<ConvolverKind, std::vector<ConvolutionCost>*>, 3> kinds{
+                {{ConvolverKind::ours, &oursRounds},
+                 {ConvolverKind::floor, &floorRounds},
+                 {ConvolverKind::juce, &theirRounds}}};
             bool ok = true;
             for (int round = 0; ok && round < rounds; ++round)
-                ok = convolutionInChild (ConvolverKind::ours, seconds, block, options,
-                                         oursRounds.emplace_back()) &&
-                     convolutionInChild (ConvolverKind::floor, seconds, block, options,
-                                         floorRounds.emplace_back()) &&
-                     convolutionInChild (ConvolverKind::juce, seconds, block, options,
-                                         theirRounds.emplace_back());
+                for (std::size_t k = 0; ok && k < kinds.size(); ++k)
+                {
+                    const auto& [kind, results] = kinds[(k + (std::size_t)round) % kinds.size()];
+                    ok = convolutionInChild (kind, seconds, block, options, results->emplace_back());
+                }
+            // Then ours beside the floor in one process, as often: the median of the rounds' ratios.
+            std::vector<double> sideRatios;
+            bool sideReady = true;
+            for (int round = 0; ok && round < rounds; ++round)
+            {
+                SideBySide side;
+                ok = sideBySideInChild (seconds, block, options, side);
+                sideRatios.push_back (side.ours / std::max (side.floor, 1e-12));
+                sideReady = sideReady && side.ready;
+            }
+            std::sort (sideRatios.begin(), sideRatios.end());
+            const double sideRatio = percentileOf (sideRatios, 0.5);
             const auto ours = medianOf (oursRounds), floor = medianOf (floorRounds),
                        theirs = medianOf (theirRounds);
             if (!ok)
@@ -520,16 +570,16 @@ void convolutionTable (const Options& options)
                 ratio (ours.cost.offline.allThreads, floor.cost.offline.allThreads);
             if (seconds == 5.0)
             {
-                targetLines.push_back ("block " + std::to_string (block) + ": " +
-                                       withX (oursOverFloorOffline));
-                targetMet = targetMet && oursOverFloorOffline <= 1.1;
+                targetLines.push_back ("block " + std::to_string (block) + ": " + withX (sideRatio) +
+                                       " side by side (" + withX (oursOverFloorOffline) + " apart)");
+                targetMet = targetMet && sideRatio <= 1.1 && ours.ready && sideReady;
             }
             table.addRow (
                 {fixed (seconds, 1) + " s", std::to_string (block),
                  ms (ours.cost.realTime.allThreads) + " (" + ms (ours.cost.realTime.audioThread) + ")",
                  ms (ours.cost.offline.allThreads) + " (" + ms (ours.cost.offline.audioThread) + ")",
                  ms (floor.cost.offline.allThreads), withX (oursOverFloorReal), withX (oursOverFloorOffline),
-                 ms (theirs.cost.realTime.allThreads), ms (theirs.cost.offline.allThreads),
+                 withX (sideRatio), ms (theirs.cost.realTime.allThreads), ms (theirs.cost.offline.allThreads),
                  withX (ratio (theirs.cost.realTime.allThreads, ours.cost.realTime.allThreads)),
                  withX (ratio (theirs.cost.offline.allThreads, ours.cost.offline.allThreads)),
                  jobsText (ours.realTimeJobs) + ", " + jobsText (ours.offlineJobs),
@@ -554,6 +604,13 @@ void convolutionTable (const Options& options)
         " passes of the measured stretch, one after the other in the same process (one pass is a few "
         "milliseconds of CPU)");
     table.addNote (
+        "side by side: ours offline over the floor, both in one fresh process, their passes taking turns "
+        "(the median of each of " +
+        std::to_string (convolutionOfflinePasses) +
+        "), the median ratio of the rounds: the like-for-like figure; apart, each convolver's process meets "
+        "the machine in another spell, and the same convolver's figures move by a third from one process to "
+        "the next on a shared machine");
+    table.addNote (
         "tail jobs of each measured stretch: computed by the tail thread / taken by the audio thread "
         "(the thread had not started) / waited for (the thread was running; offline the audio thread "
         "is often ahead of it), summed over the rounds (and offline over the passes); in use: the whole "
@@ -561,8 +618,8 @@ void convolutionTable (const Options& options)
     std::string lines;
     for (const auto& line : targetLines)
         lines += (lines.empty() ? "" : "; ") + line;
-    table.addNote ("target: ours offline within 1.1x the floor for the 5 s response: " + lines + ": " +
-                   verdict (targetMet && targetLines.size() == 2));
+    table.addNote ("target: ours offline within 1.1x the floor for the 5 s response, side by side: " + lines +
+                   ": " + verdict (targetMet && targetLines.size() == 2));
     table.print();
 }
 

@@ -38,30 +38,76 @@ StreamCost runConvolution (double sampleRate, int blockSize, const Options& opti
         renderOffline);
 }
 
+/** Our convolution stage on a tail thread of its own, with the response loaded as a prepare loads it (the
+    swap fades it in during the warm-up). */
+struct OursRig
+{
+    OursRig (const juce::AudioBuffer<float>& response, double sampleRate, int block) : blockSize (block)
+    {
+        convolver.setTailWorker (worker);
+        convolver.setMaximumBlockSize (blockSize);
+        convolver.prepare (sampleRate, 2, blockSize);
+        convolver.loadIr (response);
+    }
+
+    void process (juce::AudioBuffer<float>& block)
+    {
+        convolver.process (block.getArrayOfWritePointers(), 2, blockSize);
+    }
+
+    // As the effect does when its host renders offline.
+    void renderOffline (bool offline) { worker->setRenderingOffline (offline); }
+
+    // The response is in when the stage has faded back to fully wet after its swap.
+    bool ready() const
+    {
+        return convolver.isEnabled() && !convolver.isMixRampRunning (0) &&
+               convolver.getMixLevelDb (0) == 0.0f;
+    }
+
+    const int blockSize;
+    std::shared_ptr<TailWorker> worker = std::make_shared<TailWorker>();
+    Convolver convolver;
+};
+
+/** The kit convolver of each channel, computing its background jobs at once when they are requested: the same
+    transforms and products on the calling thread, without a stage, a fade, a copy of the input or a thread.
+ */
+struct FloorRig
+{
+    FloorRig (const juce::AudioBuffer<float>& response, int block) : blockSize (block)
+    {
+        for (int c = 0; c < 2; ++c)
+            convolvers[c].init (Convolver::headBlockFor (blockSize), Convolver::headBlockSize,
+                                {Convolver::tailBlockSize, Convolver::longTailBlockSize},
+                                response.getReadPointer (c), (size_t)response.getNumSamples());
+    }
+
+    void process (juce::AudioBuffer<float>& block)
+    {
+        for (int c = 0; c < 2; ++c)
+            convolvers[c].process (block.getReadPointer (c), block.getWritePointer (c), (size_t)blockSize);
+    }
+
+    const int blockSize;
+    fftconvolver::TwoStageFFTConvolver convolvers[2];
+};
+
 ConvolutionCost measureOurs (const juce::AudioBuffer<float>& response, double sampleRate, int blockSize,
                              const Options& options)
 {
-    auto worker = std::make_shared<TailWorker>();
-    Convolver convolver;
-    convolver.setTailWorker (worker);
-    convolver.setMaximumBlockSize (blockSize);
-    convolver.prepare (sampleRate, 2, blockSize);
-    convolver.loadIr (response); // as a prepare does; the swap fades it in during the warm-up
-
+    OursRig ours (response, sampleRate, blockSize);
     ConvolutionCost result;
-    JobCountsByStretch jobs (*worker, sampleRate, blockSize, options);
+    JobCountsByStretch jobs (*ours.worker, sampleRate, blockSize, options);
     result.cost = runConvolution (
         sampleRate, blockSize, options,
         [&] (juce::AudioBuffer<float>& block)
         {
             jobs.beforeBlock();
-            convolver.process (block.getArrayOfWritePointers(), 2, blockSize);
+            ours.process (block);
         },
-        // As the effect does when its host renders offline.
-        [&] (bool offline) { worker->setRenderingOffline (offline); });
-    // The response is in when the stage has faded back to fully wet after its swap.
-    result.ready =
-        convolver.isEnabled() && !convolver.isMixRampRunning (0) && convolver.getMixLevelDb (0) == 0.0f;
+        [&] (bool offline) { ours.renderOffline (offline); });
+    result.ready = ours.ready();
     jobs.finish (result.realTimeJobs, result.offlineJobs);
     return result;
 }
@@ -69,23 +115,10 @@ ConvolutionCost measureOurs (const juce::AudioBuffer<float>& response, double sa
 ConvolutionCost measureFloor (const juce::AudioBuffer<float>& response, double sampleRate, int blockSize,
                               const Options& options)
 {
-    // The kit convolver computes its background jobs at once when they are requested: the same transforms
-    // and products on the calling thread, without a stage, a fade, a copy of the input or a thread.
-    fftconvolver::TwoStageFFTConvolver convolvers[2];
-    for (int c = 0; c < 2; ++c)
-        convolvers[c].init (Convolver::headBlockFor (blockSize), Convolver::headBlockSize,
-                            {Convolver::tailBlockSize, Convolver::longTailBlockSize},
-                            response.getReadPointer (c), (size_t)response.getNumSamples());
-
+    FloorRig floor (response, blockSize);
     ConvolutionCost result;
-    result.cost =
-        runConvolution (sampleRate, blockSize, options,
-                        [&] (juce::AudioBuffer<float>& block)
-                        {
-                            for (int c = 0; c < 2; ++c)
-                                convolvers[c].process (block.getReadPointer (c), block.getWritePointer (c),
-                                                       (size_t)blockSize);
-                        });
+    result.cost = runConvolution (sampleRate, blockSize, options,
+                                  [&] (juce::AudioBuffer<float>& block) { floor.process (block); });
     result.ready = true;
     return result;
 }
@@ -112,6 +145,63 @@ ConvolutionCost measureJuce (const juce::AudioBuffer<float>& response, double sa
     return result;
 }
 } // namespace
+
+SideBySide measureSideBySide (double responseSeconds, double sampleRate, int blockSize,
+                              const Options& options)
+{
+    const auto response = makeDecayingNoiseResponse (sampleRate, responseSeconds);
+    const auto programme = makeProgramme (sampleRate, 3.0);
+    OursRig ours (response, sampleRate, blockSize);
+    FloorRig floor (response, blockSize);
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    int position = 0;
+    const auto nextBlock = [&]() -> juce::AudioBuffer<float>&
+    {
+        for (int done = 0; done < blockSize;)
+        {
+            const int chunk = std::min (blockSize - done, programme.getNumSamples() - position);
+            for (int c = 0; c < 2; ++c)
+                block.copyFrom (c, done, programme, c, position, chunk);
+            done += chunk;
+            position = (position + chunk) % programme.getNumSamples();
+        }
+        return block;
+    };
+
+    // The warm-up at the pace of real time, as in the other measurements; then the host renders.
+    BlockPacer warmUp (sampleRate, blockSize, true);
+    for (int i = blocksFor (options.warmUpSeconds, sampleRate, blockSize); --i >= 0;)
+    {
+        ours.process (nextBlock());
+        floor.process (nextBlock());
+        warmUp.waitForNextBlock();
+    }
+    ours.renderOffline (true);
+
+    const int blocks = blocksFor (options.measureSeconds, sampleRate, blockSize);
+    const double audioSeconds = (double)blocks * blockSize / sampleRate;
+    const auto pass = [&] (auto& rig)
+    {
+        const double cpu0 = processCpuSeconds();
+        for (int i = 0; i < blocks; ++i)
+            rig.process (nextBlock());
+        return (processCpuSeconds() - cpu0) / audioSeconds;
+    };
+    // Each pair of passes in turn in either order.
+    std::vector<double> oursPasses, floorPasses;
+    for (int p = 0; p < std::max (1, options.offlinePasses); ++p)
+    {
+        const bool oursFirst = p % 2 == 0;
+        (oursFirst ? oursPasses : floorPasses).push_back (oursFirst ? pass (ours) : pass (floor));
+        (oursFirst ? floorPasses : oursPasses).push_back (oursFirst ? pass (floor) : pass (ours));
+    }
+    ours.renderOffline (false);
+
+    std::sort (oursPasses.begin(), oursPasses.end());
+    std::sort (floorPasses.begin(), floorPasses.end());
+    return {percentileOf (oursPasses, 0.5), percentileOf (floorPasses, 0.5), ours.ready()};
+}
 
 const char* convolverName (ConvolverKind kind)
 {

@@ -69,6 +69,18 @@ private:
 ConvolutionCost measureConvolution (ConvolverKind kind, double responseSeconds, double sampleRate,
                                     int blockSize, const Options& options);
 
+/** Our convolution stage and the floor side by side in one process, for the target: after the warm-up at the
+    pace of real time, their passes as fast as possible alternate (ours rendering offline, as when its host
+    renders), so that a slow spell of the machine falls on both alike. CPU seconds per second of audio of the
+    median pass of each, on all threads. */
+struct SideBySide
+{
+    double ours = 0.0, floor = 0.0;
+    bool ready = false; // ours had its whole response in use at the end
+};
+SideBySide measureSideBySide (double responseSeconds, double sampleRate, int blockSize,
+                              const Options& options);
+
 /** The measurement as one line of "key=value" pairs, and back. */
 std::string describe (const ConvolutionCost& cost);
 bool parse (const std::string& line, ConvolutionCost& cost);
