@@ -459,15 +459,8 @@ bool convolutionInChild (ConvolverKind kind, double seconds, int block, const Op
 /** Ours beside the floor in a fresh process (see measureSideBySide). */
 bool sideBySideInChild (double seconds, int block, const Options& options, SideBySide& result)
 {
-    std::istringstream in (convolutionProbeInChild ("side", seconds, block, options));
-    std::map<std::string, double> values;
-    for (std::string token; in >> token;)
-        if (const auto eq = token.find ('='); eq != std::string::npos)
-            values[token.substr (0, eq)] = std::stod (token.substr (eq + 1));
-    if (values.count ("ours") == 0 || values.count ("floor") == 0)
-        return false;
-    result = {values["ours"], values["floor"], values["ready"] != 0.0};
-    return true;
+    const auto line = convolutionProbeInChild ("side", seconds, block, options);
+    return !line.empty() && parse (line, result);
 }
 
 void convolutionProbe (const Options& options)
@@ -476,7 +469,7 @@ void convolutionProbe (const Options& options)
     {
         const auto side =
             measureSideBySide (options.convolutionSeconds, 48000.0, options.convolutionBlock, options);
-        std::printf ("conv ours=%.9g floor=%.9g ready=%d\n", side.ours, side.floor, side.ready ? 1 : 0);
+        std::printf ("conv %s\n", describe (side).c_str());
         std::fflush (stdout);
         return;
     }

@@ -12,30 +12,54 @@ namespace bench
 {
 namespace
 {
+/** The programme in stereo blocks, round and round. */
+class ProgrammeFeed
+{
+public:
+    ProgrammeFeed (double sampleRate, int blockSize)
+        : programme (makeProgramme (sampleRate, 3.0)), block (2, blockSize)
+    {
+    }
+
+    /** The next block of the programme (the same buffer each time). */
+    juce::AudioBuffer<float>& next()
+    {
+        for (int done = 0; done < block.getNumSamples();)
+        {
+            const int chunk = std::min (block.getNumSamples() - done, programme.getNumSamples() - position);
+            for (int c = 0; c < 2; ++c)
+                block.copyFrom (c, done, programme, c, position, chunk);
+            done += chunk;
+            position = (position + chunk) % programme.getNumSamples();
+        }
+        return block;
+    }
+
+private:
+    const juce::AudioBuffer<float> programme;
+    juce::AudioBuffer<float> block;
+    int position = 0;
+};
+
 /** Feeds the programme through process (a function of one block) and measures it. */
 template <typename ProcessBlock>
 StreamCost runConvolution (double sampleRate, int blockSize, const Options& options, ProcessBlock&& process,
                            const std::function<void (bool)>& renderOffline = {})
 {
-    const auto programme = makeProgramme (sampleRate, 3.0);
-    juce::AudioBuffer<float> block (2, blockSize);
-    int position = 0;
-
+    ProgrammeFeed feed (sampleRate, blockSize);
     return measureStream (
-        sampleRate, blockSize, options,
-        [&]
-        {
-            for (int done = 0; done < blockSize;)
-            {
-                const int chunk = std::min (blockSize - done, programme.getNumSamples() - position);
-                for (int c = 0; c < 2; ++c)
-                    block.copyFrom (c, done, programme, c, position, chunk);
-                done += chunk;
-                position = (position + chunk) % programme.getNumSamples();
-            }
-            process (block);
-        },
-        renderOffline);
+        sampleRate, blockSize, options, [&] { process (feed.next()); }, renderOffline);
+}
+
+/** The "key=value" pairs of a line. */
+std::map<std::string, double> keyValues (const std::string& line)
+{
+    std::map<std::string, double> values;
+    std::istringstream in (line);
+    for (std::string token; in >> token;)
+        if (const auto eq = token.find ('='); eq != std::string::npos)
+            values[token.substr (0, eq)] = std::stod (token.substr (eq + 1));
+    return values;
 }
 
 /** Our convolution stage on a tail thread of its own, with the response loaded as a prepare loads it (the
@@ -70,9 +94,9 @@ struct OursRig
     Convolver convolver;
 };
 
-/** The kit convolver of each channel, computing its background jobs at once when they are requested: the same
-    transforms and products on the calling thread, without a stage, a fade, a copy of the input or a thread.
- */
+/** The kit convolver of each channel, computing its background jobs at once when they are requested: the
+    same transforms and products on the calling thread, without a stage, a fade, a copy of the input or a
+    thread. */
 struct FloorRig
 {
     FloorRig (const juce::AudioBuffer<float>& response, int block) : blockSize (block)
@@ -150,51 +174,38 @@ SideBySide measureSideBySide (double responseSeconds, double sampleRate, int blo
                               const Options& options)
 {
     const auto response = makeDecayingNoiseResponse (sampleRate, responseSeconds);
-    const auto programme = makeProgramme (sampleRate, 3.0);
     OursRig ours (response, sampleRate, blockSize);
     FloorRig floor (response, blockSize);
-
-    juce::AudioBuffer<float> block (2, blockSize);
-    int position = 0;
-    const auto nextBlock = [&]() -> juce::AudioBuffer<float>&
-    {
-        for (int done = 0; done < blockSize;)
-        {
-            const int chunk = std::min (blockSize - done, programme.getNumSamples() - position);
-            for (int c = 0; c < 2; ++c)
-                block.copyFrom (c, done, programme, c, position, chunk);
-            done += chunk;
-            position = (position + chunk) % programme.getNumSamples();
-        }
-        return block;
-    };
+    ProgrammeFeed oursFeed (sampleRate, blockSize), floorFeed (sampleRate, blockSize);
 
     // The warm-up at the pace of real time, as in the other measurements; then the host renders.
     BlockPacer warmUp (sampleRate, blockSize, true);
     for (int i = blocksFor (options.warmUpSeconds, sampleRate, blockSize); --i >= 0;)
     {
-        ours.process (nextBlock());
-        floor.process (nextBlock());
+        ours.process (oursFeed.next());
+        floor.process (floorFeed.next());
         warmUp.waitForNextBlock();
     }
     ours.renderOffline (true);
 
     const int blocks = blocksFor (options.measureSeconds, sampleRate, blockSize);
     const double audioSeconds = (double)blocks * blockSize / sampleRate;
-    const auto pass = [&] (auto& rig)
+    std::vector<double> oursPasses, floorPasses;
+    const auto pass = [&] (auto& rig, ProgrammeFeed& feed, std::vector<double>& passes)
     {
         const double cpu0 = processCpuSeconds();
         for (int i = 0; i < blocks; ++i)
-            rig.process (nextBlock());
-        return (processCpuSeconds() - cpu0) / audioSeconds;
+            rig.process (feed.next());
+        passes.push_back ((processCpuSeconds() - cpu0) / audioSeconds);
     };
     // Each pair of passes in turn in either order.
-    std::vector<double> oursPasses, floorPasses;
     for (int p = 0; p < std::max (1, options.offlinePasses); ++p)
     {
-        const bool oursFirst = p % 2 == 0;
-        (oursFirst ? oursPasses : floorPasses).push_back (oursFirst ? pass (ours) : pass (floor));
-        (oursFirst ? floorPasses : oursPasses).push_back (oursFirst ? pass (floor) : pass (ours));
+        if (p % 2 == 0)
+            pass (ours, oursFeed, oursPasses);
+        pass (floor, floorFeed, floorPasses);
+        if (p % 2 == 1)
+            pass (ours, oursFeed, oursPasses);
     }
     ours.renderOffline (false);
 
@@ -248,11 +259,7 @@ std::string describe (const ConvolutionCost& c)
 
 bool parse (const std::string& line, ConvolutionCost& c)
 {
-    std::map<std::string, double> values;
-    std::istringstream in (line);
-    for (std::string token; in >> token;)
-        if (const auto eq = token.find ('='); eq != std::string::npos)
-            values[token.substr (0, eq)] = std::stod (token.substr (eq + 1));
+    auto values = keyValues (line);
     for (const char* key : {"realtime_all", "realtime_audio", "offline_all", "offline_audio", "ready"})
         if (values.count (key) == 0)
             return false;
@@ -265,6 +272,22 @@ bool parse (const std::string& line, ConvolutionCost& c)
                       (std::uint64_t)values["rt_waited"]};
     c.offlineJobs = {(std::uint64_t)values["off_worker"], (std::uint64_t)values["off_caller"],
                      (std::uint64_t)values["off_waited"]};
+    return true;
+}
+std::string describe (const SideBySide& side)
+{
+    std::ostringstream out;
+    out.precision (9);
+    out << "ours=" << side.ours << " floor=" << side.floor << " ready=" << (side.ready ? 1 : 0);
+    return out.str();
+}
+
+bool parse (const std::string& line, SideBySide& side)
+{
+    auto values = keyValues (line);
+    if (values.count ("ours") == 0 || values.count ("floor") == 0)
+        return false;
+    side = {values["ours"], values["floor"], values["ready"] != 0.0};
     return true;
 }
 } // namespace bench

@@ -84,4 +84,6 @@ SideBySide measureSideBySide (double responseSeconds, double sampleRate, int blo
 /** The measurement as one line of "key=value" pairs, and back. */
 std::string describe (const ConvolutionCost& cost);
 bool parse (const std::string& line, ConvolutionCost& cost);
+std::string describe (const SideBySide& side);
+bool parse (const std::string& line, SideBySide& side);
 } // namespace bench

@@ -150,8 +150,7 @@ private:
         worker has not started. */
     void takeOtherRequestedJobs (const Client& waitedFor) noexcept;
 
-    /** On the audio thread: runs a job it has claimed (the state is running) and counts it as the caller's.
-     */
+    /** On the audio thread: runs a job it claimed (now running) and counts it as the caller's. */
     void runOnCaller (Client& client) noexcept;
 
     std::mutex clientsLock; // attach, detach and the worker's passes over the clients
