@@ -295,7 +295,7 @@ int runEditorProbe (const Options& options)
         if (auto* window = dynamic_cast<quendrix::QuendrixAudioProcessorEditor*> (&editor))
         {
             const auto cpu = threadCpuSeconds();
-            pumpUntil ([&] { return window->isBackgroundAtWindowSize(); }, 5.0);
+            pumpUntil ([&] { return window->isBackgroundAtPictureSize(); }, 5.0);
             const auto frames = opened.frame->frames;
             pumpUntil ([&] { return opened.frame->frames > frames; }, 5.0);
             figures["settle_cpu_ms"] = (threadCpuSeconds() - cpu) * 1000.0;

@@ -71,6 +71,23 @@ std::optional<double> storedScale (const juce::var& property)
     return value;
 }
 
+Picture pictureFor (const Limits& limits, int width, int height)
+{
+    // A window at the design's aspect, to the pixel that rounding leaves, shows it at the scale of its
+    // height.
+    const auto byHeight = clamp (limits, (float)height / (float)designHeight);
+    const auto sizeByHeight = windowSize (byHeight);
+
+    if (std::abs (sizeByHeight.x - width) <= 1 && std::abs (sizeByHeight.y - height) <= 1)
+        return {byHeight, {0, 0, width, height}};
+
+    const auto scale =
+        clamp (limits, juce::jmin ((float)width / (float)designWidth, (float)height / (float)designHeight));
+    const auto size = windowSize (scale);
+    return {scale,
+            {juce::jmax (0, (width - size.x) / 2), juce::jmax (0, (height - size.y) / 2), size.x, size.y}};
+}
+
 juce::Point<int> windowSize (float scale)
 {
     return {(int)std::lrint ((float)designWidth * scale), (int)std::lrint ((float)designHeight * scale)};

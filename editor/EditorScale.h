@@ -55,6 +55,19 @@ float openingScale (const Limits& limits, std::optional<double> stored);
 /** The stored scale from the state's property: none when the property is missing or not a finite number. */
 std::optional<double> storedScale (const juce::var& property);
 
+/** Where the design shows in a window. A window at the design's aspect (to the pixel each way that rounding
+    leaves) is covered whole, at the scale of its height within the limits. Any other shape, as a host may
+    force it, shows the design at the largest scale at which it fits (the smaller of width / 832 and
+    height / 504, within the limits), centred, the spare area left to the backdrop; a picture larger than the
+    window (a window below the smallest size) keeps its top-left corner at the window's. */
+struct Picture
+{
+    float scale = 1.0f;
+    juce::Rectangle<int> area;
+};
+
+Picture pictureFor (const Limits& limits, int width, int height);
+
 /** The window's size at a scale: the design size times the scale, each to the nearest integer (ties to
     even). */
 juce::Point<int> windowSize (float scale);

@@ -83,43 +83,45 @@ void QuendrixAudioProcessorEditor::updateScaleFactor()
 
 void QuendrixAudioProcessorEditor::resized()
 {
-    scale = editor_scale::clamp (limits, (float)getHeight() / (float)editor_scale::designHeight);
+    picture = editor_scale::pictureFor (limits, getWidth(), getHeight());
 
     // Under the parameter manager's state lock: a host thread may be saving or restoring the state.
-    processor.getParameterManager()->setStateProperty (scaleKey(), (double)scale);
+    processor.getParameterManager()->setStateProperty (scaleKey(), (double)picture.scale);
 
+    const auto& area = picture.area;
     mainComponent.setBounds (0, 0, editor_scale::designWidth, editor_scale::designHeight);
-    mainComponent.setTransform (juce::AffineTransform::scale (scale));
+    mainComponent.setTransform (
+        juce::AffineTransform::scale (picture.scale).translated ((float)area.getX(), (float)area.getY()));
 
     // The first size gets its background at once; later ones once the size has settled.
     if (!background.isValid())
         rescaleBackground();
-    else if (!isBackgroundAtWindowSize())
+    else if (!isBackgroundAtPictureSize())
         startTimer (backgroundSettleMs);
 
+    // The corner of the picture as far as the window shows it.
     if (resizeCorner != nullptr)
     {
-        const auto w = (float)getWidth();
-        const auto h = (float)getHeight();
-        const auto side = w * 0.03f;
-        resizeCorner->setBounds (juce::roundToInt (w - side), juce::roundToInt (h - side),
-                                 juce::roundToInt (side), juce::roundToInt (side));
+        const auto shown = area.getIntersection (getLocalBounds());
+        const auto side = juce::roundToInt ((float)area.getWidth() * 0.03f);
+        resizeCorner->setBounds (shown.getRight() - side, shown.getBottom() - side, side, side);
     }
 }
 
-bool QuendrixAudioProcessorEditor::isBackgroundAtWindowSize() const noexcept
+bool QuendrixAudioProcessorEditor::isBackgroundAtPictureSize() const noexcept
 {
-    return background.isValid() && background.getWidth() == getWidth() &&
-           background.getHeight() == getHeight();
+    return background.isValid() && background.getWidth() == picture.area.getWidth() &&
+           background.getHeight() == picture.area.getHeight();
 }
 
 void QuendrixAudioProcessorEditor::rescaleBackground()
 {
     stopTimer();
+    const auto& area = picture.area;
 
-    if (backgroundSource.isValid() && getWidth() > 0 && getHeight() > 0)
-        background =
-            backgroundSource.rescaled (getWidth(), getHeight(), juce::Graphics::highResamplingQuality);
+    if (backgroundSource.isValid() && !area.isEmpty())
+        background = backgroundSource.rescaled (area.getWidth(), area.getHeight(),
+                                                juce::Graphics::highResamplingQuality);
     else
         background = {};
 
@@ -134,17 +136,17 @@ void QuendrixAudioProcessorEditor::timerCallback()
 void QuendrixAudioProcessorEditor::paint (juce::Graphics& g)
 {
     g.fillAll (kelvrofx::backgroundColour);
-    const auto bounds = getLocalBounds().toFloat();
+    const auto area = picture.area.toFloat();
 
-    if (isBackgroundAtWindowSize())
+    if (isBackgroundAtPictureSize())
     {
-        g.drawImage (background, bounds, juce::RectanglePlacement::centred);
+        g.drawImageAt (background, picture.area.getX(), picture.area.getY());
     }
     else if (backgroundSource.isValid())
     {
         // While the size is still changing: the full-size image at low quality, which costs little.
         g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-        g.drawImage (backgroundSource, bounds, juce::RectanglePlacement::centred);
+        g.drawImage (backgroundSource, area, juce::RectanglePlacement::stretchToFit);
     }
 }
 

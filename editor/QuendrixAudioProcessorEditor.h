@@ -20,6 +20,10 @@ class QuendrixAudioProcessor;
     and the skin look-and-feel, on the window and as the desktop's default. It tells the host which parameter
     a control belongs to.
 
+    A host may give the window any size, whatever the constrainer says (a VST3 host through onSize, say): the
+    window then shows one picture, the design with its background at the largest scale that fits, centred,
+    with the backdrop colour around it and the resize corner at its visible bottom-right corner.
+
     The window always fits the display: its largest scale is at most 0.9 of the scale at which the design
     fills the display's user area. The background is rescaled to the window's size once the size has settled
     (rescaling the 1664 x 1008 image takes far longer than a step of a drag); until then it is drawn at low
@@ -42,15 +46,18 @@ public:
     const editor_scale::Limits& getScaleLimits() const noexcept { return limits; }
 
     /** The scale the main component is shown at. */
-    float getScale() const noexcept { return scale; }
+    float getScale() const noexcept { return picture.scale; }
+
+    /** Where the main component and the background show in the window. */
+    juce::Rectangle<int> getPictureArea() const noexcept { return picture.area; }
 
     QuendrixEditorComponent& getMainComponent() noexcept { return mainComponent; }
     kelvrofx::ResizeCorner* getResizeCorner() const noexcept { return resizeCorner.get(); }
     PluginLookAndFeel& getPluginLookAndFeel() noexcept { return lookAndFeel; }
 
-    /** The background as painted now: at the window's size once rescaled, invalid before. */
+    /** The background as painted now: at the picture's size once rescaled, invalid before. */
     const juce::Image& getBackground() const noexcept { return background; }
-    bool isBackgroundAtWindowSize() const noexcept;
+    bool isBackgroundAtPictureSize() const noexcept;
 
     /** How long the size must stay still before the background is rescaled to it. */
     static constexpr int backgroundSettleMs = 100;
@@ -62,7 +69,7 @@ private:
 
     std::optional<editor_scale::DisplayInfo> display;
     editor_scale::Limits limits;
-    float scale = 1.0f;
+    editor_scale::Picture picture;
     QuendrixAudioProcessor& processor;
 
     // The look-and-feel comes before the components that use it, so that it outlives them all.

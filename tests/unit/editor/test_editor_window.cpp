@@ -3,6 +3,7 @@
 // rescaling of the background.
 
 #include "EditorRig.h"
+#include "editor/skin/Palette.h"
 
 #include <cmath>
 #include <limits>
@@ -260,14 +261,14 @@ TEST (EditorWindow, TheBackgroundIsRescaledOnceTheSizeHasSettled)
     auto& editor = rig.open();
 
     // The opening size has its background at once.
-    EXPECT_TRUE (editor.isBackgroundAtWindowSize());
+    EXPECT_TRUE (editor.isBackgroundAtPictureSize());
     EXPECT_EQ (editor.getBackground().getWidth(), 832);
 
     // A drag: many sizes, none of them rescaled while the drag goes on.
     for (int step = 1; step <= 20; ++step)
     {
         editor.setSize (832 + 10 * step, juce::roundToInt ((832 + 10 * step) * 504.0 / 832.0));
-        EXPECT_FALSE (editor.isBackgroundAtWindowSize()) << step;
+        EXPECT_FALSE (editor.isBackgroundAtPictureSize()) << step;
         EXPECT_EQ (editor.getBackground().getWidth(), 832) << step;
     }
 
@@ -276,7 +277,90 @@ TEST (EditorWindow, TheBackgroundIsRescaledOnceTheSizeHasSettled)
     EXPECT_NE (during.getPixelAt (editor.getWidth() - 2, editor.getHeight() / 2), juce::Colour());
 
     // Once the size stays, the background is rescaled to it.
-    ASSERT_TRUE (testwait::pumpUntil ([&] { return editor.isBackgroundAtWindowSize(); }));
+    ASSERT_TRUE (testwait::pumpUntil ([&] { return editor.isBackgroundAtPictureSize(); }));
     EXPECT_EQ (editor.getBackground().getWidth(), 1032);
     EXPECT_EQ (editor.getBackground().getHeight(), editor.getHeight());
+}
+
+TEST (EditorWindow, ASizeOfAnotherShapeShowsOnePictureAtTheLargestScaleThatFits)
+{
+    // Sizes a host may force on the window whatever the constrainer says (Ardour gives a VST3 window such
+    // sizes), and the picture each one shows: the scale, and where the design's 832 x 504 lies.
+    struct Case
+    {
+        const char* what;
+        int width, height;
+        float scale;
+        juce::Rectangle<int> picture;
+    };
+
+    const Case cases[] = {
+        {"wide: the height decides", 1400, 504, 1.0f, {284, 0, 832, 504}},
+        {"tall: the width decides", 1160, 744, 1160.0f / 832.0f, {0, 20, 1160, 703}},
+        {"wider than the largest size", 2400, 800, 1.5f, {576, 22, 1248, 756}},
+        {"smaller than the smallest size: cut at the right and bottom",
+         400,
+         300,
+         1.0f / 1.5f,
+         {0, 0, 555, 336}},
+        {"back at the design's aspect", 1040, 630, 1.25f, {0, 0, 1040, 630}},
+        {"a pixel off the aspect, as a drag leaves it", 1039, 630, 1.25f, {0, 0, 1039, 630}},
+    };
+
+    EditorRig rig;
+    auto& editor = rig.open();
+    auto& main = rig.main();
+    auto* knob = main.findChildWithID ("drive knob");
+    auto* corner = editor.getResizeCorner();
+    ASSERT_NE (knob, nullptr);
+    ASSERT_NE (corner, nullptr);
+
+    for (const auto& c : cases)
+    {
+        editor.setSize (c.width, c.height);
+        ASSERT_TRUE (testwait::pumpUntil ([&] { return editor.isBackgroundAtPictureSize(); })) << c.what;
+
+        EXPECT_NEAR (editor.getScale(), c.scale, 1e-5f) << c.what;
+        EXPECT_NEAR (rig.storedScale(), c.scale, 1e-5) << c.what;
+        EXPECT_EQ (editor.getPictureArea(), c.picture) << c.what;
+
+        // The controls lie where the picture shows them: the main component at the picture's corner, at the
+        // picture's scale.
+        EXPECT_EQ (main.getBounds(), juce::Rectangle<int> (0, 0, 832, 504)) << c.what;
+        for (const auto point :
+             {knob->getLocalBounds().getTopLeft(), knob->getLocalBounds().getBottomRight()})
+        {
+            const auto inEditor = editor.getLocalPoint (knob, point.toFloat());
+            const auto expected = knob->getBounds().getPosition().toFloat() + point.toFloat();
+            EXPECT_NEAR (inEditor.x, expected.x * c.scale + (float)c.picture.getX(), 0.01f) << c.what;
+            EXPECT_NEAR (inEditor.y, expected.y * c.scale + (float)c.picture.getY(), 0.01f) << c.what;
+        }
+
+        // The background covers the picture and nothing else; the rest is the backdrop colour.
+        EXPECT_EQ (editor.getBackground().getBounds().withPosition (c.picture.getPosition()), c.picture)
+            << c.what;
+        const auto image = widget_test::snapshot (editor);
+        const auto backdrop = kelvrofx::backgroundColour;
+        const auto shown = c.picture.getIntersection (editor.getLocalBounds());
+
+        if (c.picture.getX() > 0)
+        {
+            EXPECT_EQ (image.getPixelAt (c.picture.getX() - 1, c.height / 2), backdrop) << c.what;
+            EXPECT_EQ (image.getPixelAt (c.picture.getRight(), c.height / 2), backdrop) << c.what;
+        }
+
+        if (c.picture.getY() > 0)
+        {
+            EXPECT_EQ (image.getPixelAt (c.width / 2, c.picture.getY() - 1), backdrop) << c.what;
+            EXPECT_EQ (image.getPixelAt (c.width / 2, c.picture.getBottom()), backdrop) << c.what;
+        }
+
+        // (the background's own pixels inside the picture are not the backdrop colour at its middle row)
+        EXPECT_NE (image.getPixelAt (shown.getX() + 2, shown.getCentreY()), backdrop) << c.what;
+
+        // The resize corner sits in the picture's bottom-right corner as far as the window shows it.
+        EXPECT_EQ (corner->getRight(), shown.getRight()) << c.what;
+        EXPECT_EQ (corner->getBottom(), shown.getBottom()) << c.what;
+        EXPECT_EQ (corner->getWidth(), juce::roundToInt ((float)c.picture.getWidth() * 0.03f)) << c.what;
+    }
 }
