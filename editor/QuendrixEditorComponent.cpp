@@ -1,5 +1,6 @@
 #include "editor/QuendrixEditorComponent.h"
 
+#include "editor/base/KeyboardFocus.h"
 #include "editor/skin/Palette.h"
 #include "framework/platform/ProductConstants.h"
 #include "framework/processor/QuendrixAudioProcessor.h"
@@ -426,6 +427,14 @@ void QuendrixEditorComponent::mouseDown (const juce::MouseEvent& e)
 {
     if (e.eventComponent == &companyLogo && openInBrowser)
         openInBrowser (homePageUrl());
+}
+
+// JUCE hands the keyboard back to this component without a click when the window regains the input focus that
+// a window manager took at a click; an open text entry keeps it (see keyboard_focus).
+void QuendrixEditorComponent::focusGained (FocusChangeType cause)
+{
+    if (cause == focusChangedDirectly)
+        keyboard_focus::keepOnTextEntry (*this);
 }
 
 void QuendrixEditorComponent::paint (juce::Graphics& g)

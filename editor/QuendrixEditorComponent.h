@@ -34,6 +34,7 @@ public:
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
+    void focusGained (FocusChangeType) override;
     void paint (juce::Graphics&) override;
     void resized() override;
 

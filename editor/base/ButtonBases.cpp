@@ -16,7 +16,10 @@ juce::Colour buttonFaceColour (juce::Colour fill, bool mouseOver, bool mouseDown
 }
 
 //==================================================================================================================
-ButtonBase::ButtonBase() : juce::Button ({}) {}
+ButtonBase::ButtonBase() : juce::Button ({})
+{
+    setWantsKeyboardFocus (false);
+}
 
 ButtonBase::~ButtonBase() = default;
 
@@ -27,7 +30,10 @@ void ButtonBase::paintButton (juce::Graphics& g, bool, bool)
 }
 
 //==================================================================================================================
-TextButtonBase::TextButtonBase (juce::String text_) : juce::Button (text_), text (std::move (text_)) {}
+TextButtonBase::TextButtonBase (juce::String text_) : juce::Button (text_), text (std::move (text_))
+{
+    setWantsKeyboardFocus (false);
+}
 
 TextButtonBase::~TextButtonBase() = default;
 
@@ -45,6 +51,8 @@ void TextButtonBase::paintButton (juce::Graphics& g, bool, bool)
 ToggleBase::ToggleBase (ParameterManager& manager, juce::String parameterID_)
     : juce::ToggleButton(), parameterManager (&manager), parameterID (std::move (parameterID_))
 {
+    setWantsKeyboardFocus (false);
+
     if (parameterID.isNotEmpty())
     {
         attachment = std::make_unique<ButtonAttachment> (manager, parameterID, *this);

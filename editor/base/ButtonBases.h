@@ -9,6 +9,9 @@
 
 namespace quendrix
 {
+// The framework's buttons take no keyboard focus: nothing in the editor acts on keys but its text entries, so
+// a key never presses a button (see keyboard_focus).
+
 /** The face colour of the framework's buttons: darker by 0.5 while the mouse button is down over the button,
     then brighter by 0.5 while the pointer is over it; the alpha stays. */
 juce::Colour buttonFaceColour (juce::Colour fill, bool mouseOver, bool mouseDown);

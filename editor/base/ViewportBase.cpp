@@ -32,6 +32,7 @@ void ScrollbarBase::ScrollbarLnF::drawScrollbar (juce::Graphics& g, juce::Scroll
 //==================================================================================================================
 ViewportBase::ViewportBase (const juce::String& name) : juce::Viewport (name)
 {
+    setWantsKeyboardFocus (false);
     setScrollBarsShown (false, false, verticalScrollEnabled, horizontalScrollEnabled);
 
     scrollBarListener.onScroll = [this] (juce::ScrollBar* bar, double newRangeStart)

@@ -36,7 +36,7 @@ private:
 //==================================================================================================================
 /** A viewport whose scroll bars are thin overlay bars: they appear while the pointer is over the viewport (or
     any of its children) and fade out when it leaves. JUCE's own bars are never shown; wheel scrolling stays
-    allowed along the enabled axis (vertical only). */
+    allowed along the enabled axis (vertical only). It takes no keyboard focus (only text entries do). */
 class ViewportBase : public juce::Viewport
 {
 public:

@@ -1,5 +1,6 @@
 #include "editor/skin/SkinSavePanel.h"
 
+#include "editor/base/KeyboardFocus.h"
 #include "editor/base/WidgetSupport.h"
 #include "editor/skin/Palette.h"
 #include "resources/EmbeddedResources.h"
@@ -175,6 +176,9 @@ void TextEditor::TextEditorLnf::drawTextEditorOutline (juce::Graphics& g, int, i
 //==================================================================================================================
 SaveComponent::SaveComponent (quendrix::QuendrixPluginProcessor& processor_) : processor (processor_)
 {
+    // Tab keeps to the panel: the name field is all it holds that takes keys.
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+
     caption.setText (captionText, juce::dontSendNotification);
     caption.setFont (getSkinFont (14.0f));
     caption.setJustificationType (juce::Justification::centredLeft);
@@ -227,6 +231,12 @@ void SaveComponent::visibilityChanged()
 {
     nameEditor.clear();
     caption.setText (captionText, juce::dontSendNotification);
+
+    // Shown, the field takes the keyboard at once; hidden, the keyboard goes back to the host.
+    if (isShowing())
+        nameEditor.grabKeyboardFocus();
+    else if (!isVisible())
+        quendrix::keyboard_focus::giveToHost (*this);
 }
 
 void SaveComponent::mouseDown (const juce::MouseEvent& e)
@@ -236,6 +246,8 @@ void SaveComponent::mouseDown (const juce::MouseEvent& e)
     if (p.x < (float)panelArea.getX() || p.y < (float)panelArea.getY() ||
         p.x >= (float)panelArea.getRight() || p.y >= (float)panelArea.getBottom())
         setVisible (false);
+    else if (isShowing())
+        nameEditor.grabKeyboardFocus();
 }
 
 void SaveComponent::resized()

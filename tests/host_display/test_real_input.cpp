@@ -267,12 +267,12 @@ TEST_P (RealInput, BrowseChooseStepResetAndSaveAPreset)
     clickAt (572.0, 35.0);
     ASSERT_TRUE (host::runMessagesUntil ([&] { return shows (260.5, 170.5, panelColour); }, timeout))
         << "the save panel did not open";
-    // The placeholder goes once the field has the keyboard focus.
+    // The field takes the keyboard focus as the panel opens (its placeholder shows only without it), and
+    // keeps it when clicked.
     const juce::Rectangle<int> placeholder (303, 240, 120, 18);
-    ASSERT_TRUE (anyLit (placeholder));
-    clickAt (413.0, 249.0);
     ASSERT_TRUE (host::runMessagesUntil ([&] { return !anyLit (placeholder); }, timeout))
         << "the name field did not take the focus";
+    clickAt (413.0, 249.0);
     x_input::type ("My Sound");
     x_input::key ("Return");
 
