@@ -15,14 +15,16 @@ void BypassComponent::setFont (const juce::Font& newFont)
 void BypassComponent::mouseDown (const juce::MouseEvent&)
 {
     // The action may end with this component gone (the host closing the editor when the plug-in switches on):
-    // nothing of it is touched after the call then.
-    const juce::Component::SafePointer<BypassComponent> alive (this);
+    // nothing of it is touched after the call then. A copy runs, so that the action never runs from a member
+    // of a component it has deleted.
+    const auto survived = lifetime.survives (
+        [this]
+        {
+            if (auto action = onClick)
+                action();
+        });
 
-    // A copy runs, so that the action never runs from a member of a component it has deleted.
-    if (auto action = onClick)
-        action();
-
-    if (alive != nullptr)
+    if (survived)
         setVisible (false);
 }
 

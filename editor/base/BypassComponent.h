@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/base/ColourIds.h"
+#include "framework/params/Lifetime.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -34,5 +35,6 @@ public:
 private:
     juce::String message{"Click anywhere to unbypass."};
     juce::Font font;
+    Lifetime lifetime;
 };
 } // namespace quendrix

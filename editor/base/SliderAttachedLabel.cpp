@@ -153,9 +153,15 @@ void SliderAttachedLabel::editorShown (juce::Label*, juce::TextEditor& editor)
 void SliderAttachedLabel::editorHidden (juce::Label*, juce::TextEditor& editor)
 {
     // Only a confirmed edit is applied. Escape leaves the parameter alone: applying the text on show would
-    // move it to the rounded value that the text gives ("20.0khz" for 19.96 kHz).
+    // move it to the rounded value that the text gives ("20.0khz" for 19.96 kHz). The host may answer the
+    // change by closing the editor, with this label and its control: nothing is touched after it then.
     if (label.takeConfirmation())
-        emitter->setValueFromText (editor.getText());
+    {
+        const auto typed = editor.getText();
+
+        if (!lifetime.survives ([this, &typed] { emitter->setValueFromText (typed); }))
+            return;
+    }
 
     emitter->endShowingValue();
 

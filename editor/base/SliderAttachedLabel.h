@@ -2,6 +2,7 @@
 
 #include "editor/base/ColourIds.h"
 #include "editor/base/ControlAttachedLabelEmitter.h"
+#include "framework/params/Lifetime.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -88,5 +89,6 @@ private:
     juce::Font font;
     juce::Justification justification = juce::Justification::centred;
     std::function<juce::String (float)> editTextFormatter;
+    Lifetime lifetime;
 };
 } // namespace quendrix

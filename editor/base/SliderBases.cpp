@@ -53,14 +53,22 @@ void ParameterSliderBase::mouseDrag (const juce::MouseEvent& e)
     if (e.mods.isShiftDown() != fineDragActive)
     {
         // A new drag from here at the new extent, so the value goes on from where it is. The host sees one
-        // gesture for the whole drag: the attachment's own gesture spans the switch.
-        if (attachment != nullptr)
-            attachment->beginGesture();
+        // gesture for the whole drag: the attachment's own gesture spans the switch. The new drag's press
+        // can set a value, and the host may close the editor then: nothing of this is touched after it.
+        const auto restarted = lifetime.survives (
+            [this, &e]
+            {
+                if (attachment != nullptr)
+                    attachment->beginGesture();
 
-        juce::Slider::mouseUp (e);
-        fineDragActive = e.mods.isShiftDown();
-        applyDragExtent();
-        juce::Slider::mouseDown (e);
+                juce::Slider::mouseUp (e);
+                fineDragActive = e.mods.isShiftDown();
+                applyDragExtent();
+                juce::Slider::mouseDown (e);
+            });
+
+        if (!restarted)
+            return;
 
         if (attachment != nullptr)
             attachment->endGesture();
@@ -131,8 +139,10 @@ void ParameterSliderBase::setValueFromText (const juce::String& text)
     if (!std::isfinite (value))
         return;
 
-    // Set with a synchronous notification: the attachment sets the parameter at once, as one gesture.
-    setValue (value, juce::sendNotificationSync);
+    // Set with a synchronous notification: the attachment sets the parameter at once, as one gesture. The
+    // host may answer by closing the editor, and this slider is gone then.
+    if (!lifetime.survives ([this, value] { setValue (value, juce::sendNotificationSync); }))
+        return;
 
     if (!isShowingValue())
     {

@@ -72,6 +72,9 @@ protected:
     std::unique_ptr<SliderAttachment> attachment;
     int fillMode;
     bool fineDragActive = false;
+
+private:
+    Lifetime lifetime;
 };
 
 //==================================================================================================================

@@ -49,10 +49,7 @@ void ThreeStateButton::mouseDown (const juce::MouseEvent& e)
             state = index;
 
             // The host may answer the change by closing the editor: nothing of this is touched after it then.
-            const juce::Component::SafePointer<ThreeStateButton> alive (this);
-            attachment.setValueAsCompleteGesture ((float)index);
-
-            if (alive != nullptr)
+            if (lifetime.survives ([this, index] { attachment.setValueAsCompleteGesture ((float)index); }))
                 update();
 
             return;

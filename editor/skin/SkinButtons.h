@@ -48,6 +48,7 @@ private:
     int state = 0;
     std::array<juce::Rectangle<float>, 3> areas;
     quendrix::ParameterManagerAttachment attachment;
+    quendrix::Lifetime lifetime;
 };
 
 //==================================================================================================================

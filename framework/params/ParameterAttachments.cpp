@@ -141,8 +141,12 @@ void ParameterManagerAttachment::sendInitialUpdate()
 
 void ParameterManagerAttachment::setValueAsCompleteGesture (float plainValue)
 {
-    beginGesture();
-    setValueAsPartOfGesture (plainValue);
+    if (!lifetime.survives ([this] { beginGesture(); }))
+        return;
+
+    if (!lifetime.survives ([this, plainValue] { setValueAsPartOfGesture (plainValue); }))
+        return;
+
     endGesture();
 }
 
@@ -415,15 +419,16 @@ void LinkedSliderAttachment::sliderValueChanged (juce::Slider*)
         attachment.setValueAsCompleteGesture ((float)slider.getValue());
 }
 
+// The flag is set before the host is told: a host that closes the editor then leaves nothing to touch.
 void LinkedSliderAttachment::sliderDragStarted (juce::Slider*)
 {
-    attachment.beginGesture();
     inGesture = true;
+    attachment.beginGesture();
 }
 
 void LinkedSliderAttachment::sliderDragEnded (juce::Slider*)
 {
-    attachment.endGesture();
     inGesture = false;
+    attachment.endGesture();
 }
 } // namespace quendrix

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/params/Lifetime.h"
 #include "framework/params/ParameterManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -39,7 +40,9 @@ public:
     /** Hands the parameter's current value to the callback (at once on the message thread). */
     void sendInitialUpdate();
 
-    /** Sets the value inside a host gesture of its own, or inside the one already open. */
+    /** Sets the value inside a host gesture of its own, or inside the one already open. The host may destroy
+        this attachment when it is told of the gesture's start or of the change (by closing the editor); the
+        call then ends there, and the destructor has ended the gesture. */
     void setValueAsCompleteGesture (float plainValue);
 
     /** Host gestures. Nested calls are counted: the host sees one begin and one end around the outermost
@@ -77,6 +80,7 @@ private:
     const juce::Thread::ThreadID messageThread;
     int gestureDepth = 0;
     std::shared_ptr<Delivery> delivery;
+    Lifetime lifetime;
 
     JUCE_DECLARE_NON_COPYABLE (ParameterManagerAttachment)
 };
