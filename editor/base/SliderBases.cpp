@@ -144,11 +144,13 @@ void ParameterSliderBase::setValueFromText (const juce::String& text)
     if (!lifetime.survives ([this, value] { setValue (value, juce::sendNotificationSync); }))
         return;
 
-    if (!isShowingValue())
-    {
-        beginShowingValue();
+    // The value shows for the whole hold from now, also when it was showing already (as it is while its
+    // label is edited): the hold starts again.
+    const auto wasShowing = isShowingValue();
+    beginShowingValue();
+
+    if (!wasShowing)
         endShowingValue();
-    }
 }
 
 //==================================================================================================================

@@ -47,7 +47,8 @@ public:
 
     /** Sets the value that the text reads as, through the parameter's own text conversion and as one host
         gesture; a text holding "nan", "inf" or a number too large for a double is ignored. The value text
-       then shows for the hold time (or for as long as the control is already showing it). */
+       then shows for the hold time from this call (and on for as long as the control is showing it
+       already). */
     void setValueFromText (const juce::String& text) override;
 
     int getFillMode() const noexcept { return fillMode; }

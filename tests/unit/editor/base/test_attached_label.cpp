@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 using editor_test::ParameterRig;
 using widget_test::HostRecorder;
 using Kind = widget_test::HostRecorder::Kind;
@@ -180,6 +182,36 @@ TEST (SliderAttachedLabel, OnlyAConfirmedEditIsApplied)
         EXPECT_EQ (k.label.getText(), k.knob.getCurrentText()) << c.name;
         k.knob.timerCallback();
         EXPECT_EQ (k.label.getText(), "Caption") << c.name;
+    }
+}
+
+TEST (SliderAttachedLabel, AConfirmedValueStaysForTheWholeHoldHoweverLongTheTypingTook)
+{
+    // The value shows from the double-click on; a typed value confirmed late in the hold that began there
+    // still shows for the whole hold from Return, then the caption comes back. (JUCE's timer thread counts a
+    // new countdown from its previous wake, so a tick can come a few milliseconds early.)
+    using Clock = std::chrono::steady_clock;
+    using std::chrono::milliseconds;
+    constexpr milliseconds hold{500}, early{30};
+
+    for (const milliseconds typing : {milliseconds (0), milliseconds (350)})
+    {
+        ParameterRig rig;
+        KnobWithLabel k (rig, "control_drive");
+        auto* editor = k.openEditor();
+        const auto opened = Clock::now();
+        ASSERT_NE (editor, nullptr);
+        editor->setText ("20", false);
+        ASSERT_TRUE (testwait::pumpUntil ([&] { return Clock::now() - opened >= typing; }));
+
+        const auto returnPressed = Clock::now();
+        KnobWithLabel::press (*editor, juce::KeyPress::returnKey);
+        EXPECT_EQ (rig.value ("control_drive"), 20.0f);
+        EXPECT_EQ (k.label.getText(), "20%") << typing.count();
+
+        ASSERT_TRUE (testwait::pumpUntil ([&] { return k.label.getText() == "Caption"; }));
+        const auto shown = std::chrono::duration_cast<milliseconds> (Clock::now() - returnPressed);
+        EXPECT_GE (shown.count(), (hold - early).count()) << "typing took " << typing.count() << " ms";
     }
 }
 
