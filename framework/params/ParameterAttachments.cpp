@@ -228,11 +228,12 @@ SliderAttachment::SliderAttachment (ParameterManager& manager, const juce::Strin
 {
     const auto& record = manager.getParamData (parameterID);
 
-    // A typed "nan", "inf" or "1e999" leaves the slider where it is.
-    auto unlessNonFinite = [this] (auto convert)
+    // A typed "nan", "inf" or "1e999" leaves the slider where it is. The functions belong to the slider,
+    // which may outlive this attachment: they hold the slider and the record's conversions, nothing of this.
+    auto unlessNonFinite = [target = &slider] (auto convert)
     {
-        return [this, convert] (const juce::String& text)
-        { return textHoldsNonFiniteNumber (text) ? slider.getValue() : convert (text); };
+        return [target, convert] (const juce::String& text)
+        { return textHoldsNonFiniteNumber (text) ? target->getValue() : convert (text); };
     };
 
     switch (record.kind)
@@ -386,10 +387,11 @@ LinkedSliderAttachment::LinkedSliderAttachment (ParameterManager& manager, const
         slider.textFromValueFunction = [parameter] (double v)
         { return parameter->getText (parameter->convertTo0to1 ((float)v), 0); };
 
-        slider.valueFromTextFunction = [this, parameter] (const juce::String& text)
+        // Held by the slider, which may outlive this attachment: nothing of this is captured.
+        slider.valueFromTextFunction = [target = &slider, parameter] (const juce::String& text)
         {
             if (textHoldsNonFiniteNumber (text))
-                return slider.getValue();
+                return target->getValue();
 
             const auto& range = parameter->getNormalisableRange();
             const auto normalised = juce::jlimit (0.0f, 1.0f, parameter->getValueForText (text));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 using namespace params_test;
@@ -120,6 +121,41 @@ TEST (SliderAttachment, TypedNonFiniteNumbersLeaveTheSliderWhereItIs)
 
         for (const char* typed : {"nan", "inf", "-inf", "1e999", " NaN%", "-1e400hz"})
             EXPECT_EQ (slider.getValueFromText (typed), before) << id << " " << typed;
+    }
+}
+
+TEST (SliderAttachment, ASliderThatOutlivesItsAttachmentStillIgnoresNonFiniteTexts)
+{
+    // The slider keeps the text conversions its attachment gave it, and they hold nothing of the attachment.
+    struct Case
+    {
+        const char* name;
+        const char* id;
+        std::function<std::unique_ptr<juce::Slider::Listener> (Rig&, juce::Slider&, const char*)> attach;
+    };
+
+    const Case cases[] = {
+        {"slider attachment", "control_drive",
+         [] (Rig& rig, juce::Slider& slider, const char* id)
+         { return std::make_unique<quendrix::SliderAttachment> (rig.h.manager, id, slider); }},
+        {"slider attachment, choice", "control_drive_type",
+         [] (Rig& rig, juce::Slider& slider, const char* id)
+         { return std::make_unique<quendrix::SliderAttachment> (rig.h.manager, id, slider); }},
+        {"linked slider attachment", "lo_cut",
+         [] (Rig& rig, juce::Slider& slider, const char* id)
+         { return std::make_unique<quendrix::LinkedSliderAttachment> (rig.h.manager, id, slider); }},
+    };
+
+    Rig rig;
+
+    for (const auto& c : cases)
+    {
+        juce::Slider slider;
+        c.attach (rig, slider, c.id).reset();
+        const auto before = slider.getValue();
+
+        for (const char* typed : {"nan", "inf", "-inf", "1e999"})
+            EXPECT_EQ (slider.getValueFromText (typed), before) << c.name << " " << typed;
     }
 }
 
