@@ -100,8 +100,10 @@ void TextButton::paintButton (juce::Graphics& g, bool, bool)
     if (isMouseOver())
         outline = outline.brighter (0.5f);
 
+    // The one-pixel line inside the bounds, as the text editor's outline (centred on the edge, half of it
+    // would be cut off).
     g.setColour (outline);
-    g.drawRoundedRectangle (getLocalBounds().toFloat(), 5.0f, 1.0f);
+    g.drawRoundedRectangle (getLocalBounds().toFloat().reduced (0.5f), 5.0f, 1.0f);
 
     g.setFont (getSkinFont (12.0f));
     g.setColour (findColour (textColourId, true));

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -356,6 +358,34 @@ TEST_F (Saving, TheFieldShowsItsPlaceholderWhileEmptyAndUnfocused)
     EXPECT_NEAR (image.getPixelAt (field.getWidth() / 2, 0).getRed(), light.getRed(), 3);
     EXPECT_NEAR (image.getPixelAt (0, field.getHeight() / 2).getRed(), light.getRed(), 3);
     EXPECT_EQ (image.getPixelAt (field.getWidth() / 2, field.getHeight() / 2 + 8).getAlpha(), 0);
+}
+
+TEST_F (Saving, TheButtonsOutlinesAreAsStrongAsTheFieldsAllRound)
+{
+    // Each one-pixel outline lies inside its component, so no half of it is cut off: in the middle of every
+    // side the buttons' outlines show the light colour as the field's does.
+    const auto image = widget_test::snapshot (panel);
+    const auto light = kelvrofx::KelvrofxLookAndFeel::lightColour();
+
+    auto sides = [&image] (juce::Rectangle<int> r)
+    {
+        return std::array<juce::Colour, 4>{
+            image.getPixelAt (r.getCentreX(), r.getY()), image.getPixelAt (r.getCentreX(), r.getBottom() - 1),
+            image.getPixelAt (r.getX(), r.getCentreY()), image.getPixelAt (r.getRight() - 1, r.getCentreY())};
+    };
+
+    const auto field = sides (panel.getNameEditor().getBounds());
+
+    for (auto* button : {&panel.getCancelButton(), &panel.getSaveButton()})
+    {
+        const auto outline = sides (button->getBounds());
+
+        for (size_t i = 0; i < outline.size(); ++i)
+        {
+            EXPECT_NEAR (field[i].getRed(), light.getRed(), 3) << "side " << i;
+            EXPECT_NEAR (outline[i].getRed(), field[i].getRed(), 3) << button->getName() << ", side " << i;
+        }
+    }
 }
 
 TEST_F (Saving, ARightClickInTheFieldOpensNoMenuAndLeavesTheCaret)
