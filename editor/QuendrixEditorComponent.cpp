@@ -290,6 +290,11 @@ void QuendrixEditorComponent::buildSection (juce::Label& title, const juce::Stri
     title.setText (text, juce::dontSendNotification);
     title.setJustificationType (juce::Justification::centred);
     title.setFont (kelvrofx::getSkinFont (20.0f));
+
+    // The whole width of the rectangle is the title's ("control" is 74 pixels wide at 20 points, in 76), and
+    // the label never squeezes it narrower than its font.
+    title.setBorderSize (juce::BorderSize<int> (1, 0, 1, 0));
+    title.setMinimumHorizontalScale (1.0f);
     title.setColour (juce::Label::textColourId, colour);
     addAndMakeVisible (title);
 

@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <cmath>
 #include <vector>
 
 /** Helpers for the tests of widgets and attachments, headless: synthesised mouse events, snapshots and pixel
@@ -52,6 +53,71 @@ inline juce::Image snapshot (juce::Component& component)
 inline juce::Colour pixel (const juce::Image& image, int x, int y)
 {
     return image.getPixelAt (x, y);
+}
+
+/** A line of drawn pixels in an image: a run of rows holding pixels above an alpha, between fully empty rows,
+    with the columns those pixels span (right and bottom exclusive). */
+struct InkLine
+{
+    int top, bottom, left, right;
+
+    int width() const { return right - left; }
+};
+
+/** The lines of drawn pixels in the image, top first: the lines of a text drawn on transparent pixels. */
+inline std::vector<InkLine> inkLines (const juce::Image& image, int minAlpha = 64)
+{
+    std::vector<InkLine> lines;
+    bool inLine = false;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+    {
+        int left = image.getWidth(), right = 0;
+
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            if (image.getPixelAt (x, y).getAlpha() >= minAlpha)
+            {
+                left = juce::jmin (left, x);
+                right = x + 1;
+            }
+        }
+
+        if (right == 0)
+        {
+            inLine = false;
+            continue;
+        }
+
+        if (!inLine)
+            lines.push_back ({y, y, left, right});
+
+        auto& line = lines.back();
+        line.bottom = y + 1;
+        line.left = juce::jmin (line.left, left);
+        line.right = juce::jmax (line.right, right);
+        inLine = true;
+    }
+
+    return lines;
+}
+
+/** How wide the text's drawn pixels are when it is drawn in one line in the font at its natural width. */
+inline int naturalInkWidth (const juce::String& text, const juce::Font& font, int minAlpha = 64)
+{
+    const auto width = (int)std::ceil (font.getStringWidthFloat (text)) + 8;
+    const auto height = (int)std::ceil (font.getHeight()) + 8;
+    juce::Image image (juce::Image::ARGB, width, height, true);
+
+    {
+        juce::Graphics g (image);
+        g.setColour (juce::Colours::white);
+        g.setFont (font);
+        g.drawSingleLineText (text, 4, 4 + (int)std::ceil (font.getAscent()));
+    }
+
+    const auto lines = inkLines (image, minAlpha);
+    return lines.size() == 1 ? lines.front().width() : -1;
 }
 
 //==================================================================================================================

@@ -372,6 +372,24 @@ TEST (MainComponent, WidgetsTakeTheirSectionsColoursAndTheSkinFonts)
     EXPECT_EQ (veil.getMessage(), "Click anywhere to unbypass.");
 }
 
+TEST (MainComponent, TheSectionTitlesShowAtTheFullWidthOfTheirFont)
+{
+    // Each title is drawn in one line as wide as its font makes it, inside its rectangle: none is squeezed.
+    EditorRig rig;
+    rig.open();
+
+    for (const char* id : {"control title", "thicken title", "flavour title"})
+    {
+        auto& title = rig.child<juce::Label> (id);
+        const auto lines = widget_test::inkLines (widget_test::snapshot (title));
+        ASSERT_EQ (lines.size(), 1u) << id;
+        EXPECT_NEAR (lines[0].width(), widget_test::naturalInkWidth (title.getText(), title.getFont()), 1)
+            << id;
+        EXPECT_GT (lines[0].left, 0) << id;
+        EXPECT_LT (lines[0].right, title.getWidth()) << id;
+    }
+}
+
 TEST (MainComponent, SwitchesSelectorsAndFadersDrawInsideAFivePixelInset)
 {
     EditorRig rig;
