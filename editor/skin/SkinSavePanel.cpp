@@ -182,6 +182,7 @@ SaveComponent::SaveComponent (quendrix::QuendrixPluginProcessor& processor_) : p
     caption.setText (captionText, juce::dontSendNotification);
     caption.setFont (getSkinFont (14.0f));
     caption.setJustificationType (juce::Justification::centredLeft);
+    caption.setMinimumHorizontalScale (1.0f); // a reason too wide for a line takes two, never a squeeze
     addAndMakeVisible (caption);
 
     nameEditor.addListener (this);
@@ -258,7 +259,9 @@ void SaveComponent::resized()
 
     const auto x = panelArea.getX();
     const auto y = panelArea.getY();
-    caption.setBounds (x + 33, y + 33, 265, 26);
+    // Two lines of the caption's font are 36 pixels high: the caption reaches 7 pixels further up and down
+    // than the 26 its one line needs, about the same middle, so that one line stays where it was.
+    caption.setBounds (x + 33, y + 26, 265, 40);
     nameEditor.setBounds (x + 32, y + 73, 265, 29);
     cancelButton.setBounds (x + 32, y + 113, 131, 29);
     saveButton.setBounds (x + 166, y + 113, 131, 29);

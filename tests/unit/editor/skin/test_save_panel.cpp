@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -128,7 +129,8 @@ struct ReadOnlyFolder
 TEST_F (Saving, TheBoxSitsInTheMiddleWithItsCaptionFieldAndButtons)
 {
     EXPECT_EQ (panel.getPanelArea(), juce::Rectangle<int> (251, 162, 330, 180));
-    EXPECT_EQ (panel.getCaption().getBounds(), juce::Rectangle<int> (284, 195, 265, 26));
+    // The caption's line at the middle of y 195 to 221, with room for a second line.
+    EXPECT_EQ (panel.getCaption().getBounds(), juce::Rectangle<int> (284, 188, 265, 40));
     EXPECT_EQ (panel.getNameEditor().getBounds(), juce::Rectangle<int> (283, 235, 265, 29));
     EXPECT_EQ (panel.getCancelButton().getBounds(), juce::Rectangle<int> (283, 275, 131, 29));
     EXPECT_EQ (panel.getSaveButton().getBounds(), juce::Rectangle<int> (417, 275, 131, 29));
@@ -358,6 +360,45 @@ TEST_F (Saving, TheFieldShowsItsPlaceholderWhileEmptyAndUnfocused)
     EXPECT_NEAR (image.getPixelAt (field.getWidth() / 2, 0).getRed(), light.getRed(), 3);
     EXPECT_NEAR (image.getPixelAt (0, field.getHeight() / 2).getRed(), light.getRed(), 3);
     EXPECT_EQ (image.getPixelAt (field.getWidth() / 2, field.getHeight() / 2 + 8).getAlpha(), 0);
+}
+
+TEST_F (Saving, TheCaptionShowsEveryTextAtTheFullWidthOfItsFontOnTwoLinesWhenOneIsTooShort)
+{
+    // A text that fits the caption shows in one line; a reason too wide for one shows on two, broken between
+    // words, each line as wide as its words in the caption's font (none squeezed), all inside the caption.
+    using quendrix::UserPresetSaveResult;
+    auto& captionLabel = panel.getCaption();
+    const auto font = captionLabel.getFont();
+    const auto textWidth =
+        captionLabel.getBorderSize().subtractedFrom (captionLabel.getLocalBounds()).getWidth();
+
+    juce::StringArray texts{kelvrofx::SaveComponent::captionText};
+
+    for (const auto result : {UserPresetSaveResult::nameRefused, UserPresetSaveResult::folderUnavailable,
+                              UserPresetSaveResult::writeFailed})
+        texts.add (quendrix::getDescription (result));
+
+    for (const auto& text : texts)
+    {
+        captionLabel.setText (text, juce::dontSendNotification);
+        const auto lines = widget_test::inkLines (widget_test::snapshot (captionLabel));
+        const auto oneLine = font.getStringWidthFloat (text) <= (float)textWidth;
+        ASSERT_EQ (lines.size(), oneLine ? 1u : 2u) << text;
+
+        auto matches = [&font] (const widget_test::InkLine& line, const juce::String& words)
+        { return std::abs (line.width() - widget_test::naturalInkWidth (words, font)) <= 1; };
+
+        const auto words = juce::StringArray::fromTokens (text, " ", "");
+        bool atFullWidth = oneLine && matches (lines[0], text);
+
+        for (int split = 1; !oneLine && split < words.size(); ++split)
+            atFullWidth = atFullWidth || (matches (lines[0], words.joinIntoString (" ", 0, split)) &&
+                                          matches (lines[1], words.joinIntoString (" ", split)));
+
+        EXPECT_TRUE (atFullWidth) << text;
+        EXPECT_GT (lines.front().top, 0) << text;
+        EXPECT_LT (lines.back().bottom, captionLabel.getHeight()) << text;
+    }
 }
 
 TEST_F (Saving, TheButtonsOutlinesAreAsStrongAsTheFieldsAllRound)
