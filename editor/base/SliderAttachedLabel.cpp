@@ -35,7 +35,9 @@ void SliderAttachedLabel::mouseDoubleClick (const juce::MouseEvent&)
     if (!isEnabled())
         return;
 
+    // The editor takes its colours from the label: copied now, they include any set on an ancestor since.
     emitter->beginShowingValue();
+    updateColours();
     label.showEditor();
 }
 
@@ -64,16 +66,54 @@ void SliderAttachedLabel::lookAndFeelChanged()
     updateColours();
 }
 
+juce::Colour SliderAttachedLabel::currentTextColour() const
+{
+    return findColour (textColourId, true).withAlpha (enabledAlpha (*this));
+}
+
 void SliderAttachedLabel::updateColours()
 {
     // The label's colours follow this component's text colour; JUCE copies them into the editor it opens.
     const auto text = findColour (textColourId, true);
-    label.setColour (juce::Label::textColourId, text.withAlpha (enabledAlpha (*this)));
+    label.setColour (juce::Label::textColourId, currentTextColour());
     label.setColour (juce::TextEditor::highlightedTextColourId, text);
     label.setColour (juce::CaretComponent::caretColourId, text);
     label.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
     label.setColour (juce::TextEditor::highlightColourId,
                      findColour (textColourId, false).contrasting (0.6f));
+}
+
+void SliderAttachedLabel::EditableLabel::paint (juce::Graphics& g)
+{
+    // JUCE's label drawing (its look-and-feel's drawLabel) with the text colour looked up now: a colour set
+    // on an ancestor, or changed on the look-and-feel, since the label's colours were last copied shows at
+    // once. Nothing is set here.
+    auto& lookAndFeel = getLookAndFeel();
+    g.fillAll (findColour (backgroundColourId));
+
+    if (isBeingEdited())
+    {
+        if (isEnabled())
+        {
+            g.setColour (findColour (outlineColourId));
+            g.drawRect (getLocalBounds());
+        }
+
+        return;
+    }
+
+    const auto alpha = isEnabled() ? 1.0f : 0.5f;
+    const auto font = lookAndFeel.getLabelFont (*this);
+    const auto area = lookAndFeel.getLabelBorderSize (*this).subtractedFrom (getLocalBounds());
+
+    g.setColour (owner.currentTextColour().withMultipliedAlpha (alpha));
+    g.setFont (font);
+    g.drawFittedText (getText(), area, getJustificationType(),
+                      juce::jmax (1, (int)((float)area.getHeight() / font.getHeight())),
+                      getMinimumHorizontalScale());
+
+    g.setColour (findColour (outlineColourId).withMultipliedAlpha (alpha));
+    g.drawRect (getLocalBounds());
 }
 
 void SliderAttachedLabel::controlTextChanged (const juce::String& text)

@@ -59,11 +59,16 @@ public:
 
 private:
     /** A label that remembers whether its editor was closed by a confirmation (Return, focus loss, a click
-        elsewhere while editing) or by Escape. */
+        elsewhere while editing) or by Escape, and draws its text in the colour the attached label's ID gives
+        when it paints (JUCE's drawing would take the copy made at the last colour change). */
     class EditableLabel : public juce::Label
     {
     public:
+        explicit EditableLabel (SliderAttachedLabel& o) : owner (o) {}
+
         bool takeConfirmation() { return std::exchange (confirmed, false); }
+
+        void paint (juce::Graphics&) override;
 
     protected:
         void textEditorReturnKeyPressed (juce::TextEditor& textEditor) override
@@ -79,13 +84,18 @@ private:
         }
 
     private:
+        SliderAttachedLabel& owner;
         bool confirmed = false;
     };
 
+    /** The colour the label's text takes now: textColourId looked up here, at half alpha while disabled. */
+    juce::Colour currentTextColour() const;
+
+    /** Copies the colours into the label, which JUCE copies into the editor it opens. */
     void updateColours();
 
     ControlAttachedLabelEmitter* emitter;
-    EditableLabel label;
+    EditableLabel label{*this};
     juce::Font font;
     juce::Justification justification = juce::Justification::centred;
     std::function<juce::String (float)> editTextFormatter;

@@ -1,3 +1,4 @@
+#include "editor/base/QuendrixLookAndFeel.h"
 #include "editor/base/SliderAttachedLabel.h"
 #include "editor/base/SliderBases.h"
 #include "support/EditorTestSupport.h"
@@ -268,4 +269,67 @@ TEST (SliderAttachedLabel, ADisabledLabelOpensNoEditorAndDimsItsText)
     EXPECT_EQ (k.label.getLabel().findColour (juce::Label::textColourId), juce::Colour (0xFFCD8D7Au));
     EXPECT_EQ (k.label.getLabel().findColour (juce::CaretComponent::caretColourId),
                juce::Colour (0xFFCD8D7Au));
+}
+
+TEST (SliderAttachedLabel, AColourSetLaterOnAnAncestorOrItsLookAndFeelShowsAtTheNextPaint)
+{
+    // The label's text is drawn in the colour its ID gives when it paints, and an editor opened on it takes
+    // that colour; the paint itself sets no colour.
+    ParameterRig rig;
+    quendrix::QuendrixLookAndFeel lnf;
+    juce::Component top;
+    top.setLookAndFeel (&lnf);
+    top.setBounds (0, 0, 100, 100);
+    KnobWithLabel k (rig, "control_drive");
+    top.addAndMakeVisible (k.parent);
+    const auto id = quendrix::SliderAttachedLabel::textColourId;
+
+    // The colour of the label's most opaque pixel: its text's.
+    auto drawn = [&]
+    {
+        const auto image = widget_test::snapshot (k.label);
+        juce::Colour strongest;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() > strongest.getAlpha())
+                    strongest = image.getPixelAt (x, y);
+
+        return strongest.withAlpha ((juce::uint8)255).getARGB();
+    };
+
+    const auto inLabel = [&] { return k.label.getLabel().findColour (juce::Label::textColourId).getARGB(); };
+
+    EXPECT_EQ (drawn(), quendrix::QuendrixLookAndFeel::baseColour().getARGB());
+
+    const auto before = inLabel();
+    k.parent.setColour (id, juce::Colour (0xFFE02010u));
+    EXPECT_EQ (drawn(), 0xFFE02010u) << "a colour set on the parent";
+    EXPECT_EQ (inLabel(), before) << "painting set a colour";
+
+    k.parent.removeColour (id);
+    lnf.setColour (id, juce::Colour (0xFF10C040u));
+    EXPECT_EQ (drawn(), 0xFF10C040u) << "a colour changed on the look-and-feel";
+
+    // An editor opened now types and shows its caret in that colour.
+    auto* editor = k.openEditor();
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->findColour (juce::TextEditor::textColourId).getARGB(), 0xFF10C040u);
+    EXPECT_EQ (editor->findColour (juce::CaretComponent::caretColourId).getARGB(), 0xFF10C040u);
+    KnobWithLabel::press (*editor, juce::KeyPress::escapeKey);
+
+    // Dimmed as before while disabled.
+    top.setEnabled (false);
+    const auto dimmed = widget_test::snapshot (k.label);
+    top.setEnabled (true);
+    EXPECT_EQ (drawn(), 0xFF10C040u);
+    int strongestDimmed = 0;
+
+    for (int y = 0; y < dimmed.getHeight(); ++y)
+        for (int x = 0; x < dimmed.getWidth(); ++x)
+            strongestDimmed = juce::jmax (strongestDimmed, (int)dimmed.getPixelAt (x, y).getAlpha());
+
+    EXPECT_NEAR (strongestDimmed, 64, 2) << "the label's half alpha, and JUCE's half again";
+
+    top.setLookAndFeel (nullptr);
 }
