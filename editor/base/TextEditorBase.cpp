@@ -22,6 +22,20 @@ TextEditorBase::~TextEditorBase()
     setLookAndFeel (nullptr);
 }
 
+void TextEditorBase::paint (juce::Graphics& g)
+{
+    juce::TextEditor::paint (g);
+
+    // Only looked up here: what JUCE is to draw the text in is handed over after this paint.
+    if (lookUpTextColours() != handedOver)
+        triggerAsyncUpdate();
+}
+
+void TextEditorBase::handleAsyncUpdate()
+{
+    updateColours();
+}
+
 void TextEditorBase::paintOverChildren (juce::Graphics& g)
 {
     if (juce::Component::getCurrentlyFocusedComponent() != this && isEmpty())
@@ -52,20 +66,27 @@ void TextEditorBase::lookAndFeelChanged()
     updateColours();
 }
 
+TextEditorBase::TextColours TextEditorBase::lookUpTextColours() const
+{
+    return {colourFromParent (*this, textColourId), colourFromParent (*this, highlightedTextColourId),
+            colourFromParent (*this, highlightColourId), colourFromParent (*this, caretColourId)};
+}
+
 void TextEditorBase::updateColours()
 {
     if (updatingColours)
         return;
 
     const juce::ScopedValueSetter<bool> guard (updatingColours, true);
-    const auto text = colourFromParent (*this, textColourId);
+    cancelPendingUpdate();
+    handedOver = lookUpTextColours();
 
-    lnf.setColour (juce::TextEditor::textColourId, text);
-    lnf.setColour (juce::TextEditor::highlightedTextColourId,
-                   colourFromParent (*this, highlightedTextColourId));
-    lnf.setColour (juce::TextEditor::highlightColourId, colourFromParent (*this, highlightColourId));
-    lnf.setColour (juce::CaretComponent::caretColourId, colourFromParent (*this, caretColourId));
-    applyColourToAllText (text, true);
+    auto& holder = textColourHolder();
+    holder.setColour (juce::TextEditor::textColourId, handedOver.text);
+    holder.setColour (juce::TextEditor::highlightedTextColourId, handedOver.highlightedText);
+    holder.setColour (juce::TextEditor::highlightColourId, handedOver.highlight);
+    holder.setColour (juce::CaretComponent::caretColourId, handedOver.caret);
+    applyColourToAllText (handedOver.text, true);
     repaint();
 }
 

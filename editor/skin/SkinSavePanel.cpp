@@ -38,7 +38,7 @@ TextEditor::TextEditor (bool showPasteButton)
         addAndMakeVisible (pasteButton);
 
     pasteButton.onClick = [this] { pasteReplacing(); };
-    updateSkinColours();
+    updateColours(); // the skin's colours now that the editor is one
 }
 
 TextEditor::~TextEditor()
@@ -118,52 +118,15 @@ void TextEditor::resized()
     pasteButton.setBounds (getWidth() - 25, 0, 25, getHeight());
 }
 
-// The framework editor's own colour update would colour the text in the framework's colours: the skin editor
-// takes the skin's instead, whenever they can have changed.
-void TextEditor::parentHierarchyChanged()
+TextEditor::TextColours TextEditor::lookUpTextColours() const
 {
-    juce::TextEditor::parentHierarchyChanged();
-    updateSkinColours();
-}
-
-void TextEditor::colourChanged()
-{
-    juce::TextEditor::colourChanged();
-    updateSkinColours();
-}
-
-void TextEditor::lookAndFeelChanged()
-{
-    juce::TextEditor::lookAndFeelChanged();
-    updateSkinColours();
-}
-
-void TextEditor::updateSkinColours()
-{
-    if (updatingSkinColours)
-        return;
-
-    const juce::ScopedValueSetter<bool> guard (updatingSkinColours, true);
-    lnf.takeColours (*this);
-    applyColourToAllText (quendrix::colourFromParent (*this, textColourId), true);
-    repaint();
+    using quendrix::colourFromParent;
+    return {colourFromParent (*this, textColourId), colourFromParent (*this, highlightedTextColourId),
+            colourFromParent (*this, highlightColourId), colourFromParent (*this, caretColourId)};
 }
 
 //==================================================================================================================
-void TextEditor::TextEditorLnf::takeColours (const juce::TextEditor& editor)
-{
-    using quendrix::colourFromParent;
-    setColour (juce::TextEditor::textColourId, colourFromParent (editor, TextEditor::textColourId));
-    setColour (juce::TextEditor::highlightedTextColourId,
-               colourFromParent (editor, TextEditor::highlightedTextColourId));
-    setColour (juce::TextEditor::highlightColourId, colourFromParent (editor, TextEditor::highlightColourId));
-    setColour (juce::CaretComponent::caretColourId, colourFromParent (editor, TextEditor::caretColourId));
-}
-
-void TextEditor::TextEditorLnf::fillTextEditorBackground (juce::Graphics&, int, int, juce::TextEditor& editor)
-{
-    takeColours (editor);
-}
+void TextEditor::TextEditorLnf::fillTextEditorBackground (juce::Graphics&, int, int, juce::TextEditor&) {}
 
 void TextEditor::TextEditorLnf::drawTextEditorOutline (juce::Graphics& g, int, int, juce::TextEditor& editor)
 {

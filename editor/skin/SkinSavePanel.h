@@ -45,32 +45,27 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
-    void parentHierarchyChanged() override;
-    void colourChanged() override;
-    void lookAndFeelChanged() override;
 
     IconButton& getPasteButton() noexcept { return pasteButton; }
 
-    /** Draws nothing behind the text and feeds JUCE's text-editor colours from the skin's, looked up from the
-        editor's parent; draws the rounded outline. */
+    /** Draws nothing behind the text and the rounded outline; holds the skin's text, selection and caret
+        colours that the editor hands JUCE's text drawing. */
     class TextEditorLnf : public quendrix::QuendrixLookAndFeel
     {
     public:
         void fillTextEditorBackground (juce::Graphics&, int width, int height, juce::TextEditor&) override;
         void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
-
-        /** Takes the skin's text, selection and caret colours for the editor into this look-and-feel. */
-        void takeColours (const juce::TextEditor& editor);
     };
 
-private:
-    /** The skin's colours for the text that is there and the text still to come. */
-    void updateSkinColours();
+protected:
+    /** The skin's text, selection and caret colours (not the framework's), looked up on the parent. */
+    TextColours lookUpTextColours() const override;
+    juce::LookAndFeel& textColourHolder() override { return lnf; }
 
+private:
     TextEditorLnf lnf;
     juce::String placeholderText;
     IconButton pasteButton;
-    bool updatingSkinColours = false;
 };
 
 //==================================================================================================================

@@ -1,6 +1,7 @@
 // The save panel and the skin's text editor: what a save with each kind of name comes to, Return, cancel and
 // a click outside the box, a save that fails on a read-only folder, the layout and what they draw.
 
+#include "editor/base/TextEditorBase.h"
 #include "editor/skin/SkinLookAndFeel.h"
 #include "editor/skin/SkinSavePanel.h"
 #include "support/PresetWidgetTestSupport.h"
@@ -10,6 +11,8 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
+#include <memory>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -446,4 +449,88 @@ TEST_F (Saving, ARightClickInTheFieldOpensNoMenuAndLeavesTheCaret)
     // A left click there moves it.
     field.mouseDown (widget_test::mouseAt (field, end, widget_test::leftButton, end));
     EXPECT_EQ (field.getCaretPosition(), 8);
+}
+
+//==================================================================================================================
+TEST (TextEditors, AColourSetLaterOnAnAncestorOrTheLookAndFeelReachesThemAndPaintingSetsNone)
+{
+    // The framework's and the skin's text editor: a text colour and a selection colour set on an ancestor,
+    // or changed on the look-and-feel, after the editor was placed reach the text that JUCE draws. The paint
+    // only looks them up; the colours JUCE keeps are handed over by the update that paint posts.
+    struct Case
+    {
+        const char* name;
+        std::function<std::unique_ptr<quendrix::TextEditorBase>()> make;
+        int textId, highlightId;
+    };
+
+    const Case cases[] = {
+        {"framework text editor", [] { return std::make_unique<quendrix::TextEditorBase>(); },
+         quendrix::TextEditorBase::textColourId, quendrix::TextEditorBase::highlightColourId},
+        {"skin text editor", [] { return std::make_unique<kelvrofx::TextEditor> (false); },
+         kelvrofx::TextEditor::textColourId, kelvrofx::TextEditor::highlightColourId},
+    };
+
+    const juce::Colour red (0xFFE02010u), green (0x8010C040u);
+
+    for (const auto& c : cases)
+    {
+        for (const bool onLookAndFeel : {false, true})
+        {
+            SCOPED_TRACE (juce::String (c.name) + (onLookAndFeel ? ", look-and-feel" : ", ancestor"));
+            quendrix::QuendrixLookAndFeel lnf;
+            juce::Component top, parent;
+            top.setLookAndFeel (&lnf);
+            top.setBounds (0, 0, 140, 40);
+            top.addAndMakeVisible (parent);
+            parent.setBounds (top.getLocalBounds());
+            auto editor = c.make();
+            parent.addAndMakeVisible (*editor);
+            editor->setBounds (0, 0, 140, 40);
+            editor->setText ("HHHHHHHH", false);
+
+            auto redPixels = [&]
+            {
+                const auto image = widget_test::snapshot (*editor);
+                int n = 0;
+
+                for (int y = 4; y < image.getHeight() - 4; ++y)
+                    for (int x = 4; x < image.getWidth() - 4; ++x)
+                    {
+                        const auto p = image.getPixelAt (x, y);
+                        n += p.getAlpha() > 200 && std::abs (p.getRed() - red.getRed()) < 30 &&
+                                     std::abs (p.getGreen() - red.getGreen()) < 30 &&
+                                     std::abs (p.getBlue() - red.getBlue()) < 30
+                                 ? 1
+                                 : 0;
+                    }
+
+                return n;
+            };
+
+            ASSERT_EQ (redPixels(), 0);
+            const auto highlightBefore = editor->findColour (juce::TextEditor::highlightColourId);
+            if (onLookAndFeel)
+            {
+                lnf.setColour (c.textId, red);
+                lnf.setColour (c.highlightId, green);
+            }
+            else
+            {
+                top.setColour (c.textId, red);
+                top.setColour (c.highlightId, green);
+            }
+
+            widget_test::snapshot (*editor);
+            EXPECT_EQ (editor->findColour (juce::TextEditor::highlightColourId), highlightBefore)
+                << "painting set a colour";
+
+            ASSERT_TRUE (testwait::deliverPostedMessages());
+            EXPECT_GT (redPixels(), 20) << "the text in the new colour";
+            EXPECT_EQ (editor->findColour (juce::TextEditor::highlightColourId), green);
+
+            editor.reset();
+            top.setLookAndFeel (nullptr);
+        }
+    }
 }
