@@ -8,7 +8,9 @@
 
 #include "editor/skin/SkinPresets.h"
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 using namespace editor_window_test;
 
@@ -247,8 +249,8 @@ TEST (HostClosesEditor, AHostThatClosesAtAGesturesStartOrEndMeetsNothingFreedEit
 
 namespace
 {
-/** A timer that notes its first tick: started after another timer with a longer period, it ticks after that
-    one would have. */
+/** A timer that notes its first tick: started after another timer, and with a longer period, it ticks after
+    that one would have. */
 struct Marker : private juce::Timer
 {
     explicit Marker (int periodMs) { startTimer (periodMs); }
