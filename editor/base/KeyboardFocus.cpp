@@ -36,13 +36,22 @@ bool keepOnTextEntry (juce::Component& root)
     return entry->hasKeyboardFocus (false);
 }
 
-bool giveToHost (juce::Component& component)
+bool textEntryEnded (juce::Component& component, const juce::Component* endingEntry)
 {
     auto* peer = component.getPeer();
 
     if (peer == nullptr || !peer->isFocused())
         return false;
 
+    // Another entry that has taken the keyboard in the meantime (a value label's editor opened while this one
+    // closes) keeps it.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+    if (auto* entry = dynamic_cast<juce::TextEditor*> (focused);
+        entry != nullptr && entry != endingEntry && entry->isShowing() && entry->getPeer() == peer)
+        return false;
+
     return platform::giveKeyboardToHost ((std::uintptr_t)peer->getNativeHandle());
 }
+
 } // namespace quendrix::keyboard_focus

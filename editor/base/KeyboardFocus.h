@@ -13,8 +13,8 @@ namespace quendrix::keyboard_focus
     before the click, without a word to the text entry that has just taken it. The main component, which
     wants the keyboard so that a click beside a text entry ends it, is the one to which JUCE hands it back;
     it calls keepOnTextEntry when it gains the keyboard that way, and a text entry that is open keeps it.
-    When a text entry ends, the keyboard goes back to the host (giveToHost), so that its shortcuts work again:
-    the host sees no key while the input focus stays on the editor's window. */
+    When a text entry ends, the keyboard goes back to the host (textEntryEnded), so that its shortcuts work
+   again: the host sees no key while the input focus stays on the editor's window. */
 
 /** The text entry that shows inside root and takes keys: the last such text editor in paint order (the one on
     top), or none. */
@@ -24,7 +24,8 @@ juce::TextEditor* showingTextEntry (juce::Component& root);
     whether it did. */
 bool keepOnTextEntry (juce::Component& root);
 
-/** When the window that holds component has the input focus, gives it to the host's window around it;
-    returns whether it did. Does nothing for a component that is not on the screen. */
-bool giveToHost (juce::Component& component);
+/** A text entry of the window that holds component has ended (the entry given, or any): when the window has
+    the input focus and no other text entry has the keyboard now, the input focus goes to the host's window
+    around it. Returns whether it did. Does nothing for a component that is not on the screen. */
+bool textEntryEnded (juce::Component& component, const juce::Component* endingEntry = nullptr);
 } // namespace quendrix::keyboard_focus

@@ -1,5 +1,6 @@
 #include "editor/base/SliderAttachedLabel.h"
 
+#include "editor/base/KeyboardFocus.h"
 #include "editor/base/WidgetSupport.h"
 
 namespace quendrix
@@ -209,5 +210,8 @@ void SliderAttachedLabel::editorHidden (juce::Label*, juce::TextEditor& editor)
     // as it was, replaces the typed text.
     label.setText (emitter->getShownText(), juce::dontSendNotification);
     repaint();
+
+    // The edit is over: the keyboard goes back to the host.
+    keyboard_focus::textEntryEnded (*this, &editor);
 }
 } // namespace quendrix

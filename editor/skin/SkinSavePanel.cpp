@@ -200,7 +200,7 @@ void SaveComponent::visibilityChanged()
     if (isShowing())
         nameEditor.grabKeyboardFocus();
     else if (!isVisible())
-        quendrix::keyboard_focus::giveToHost (*this);
+        quendrix::keyboard_focus::textEntryEnded (*this, &nameEditor);
 }
 
 void SaveComponent::mouseDown (const juce::MouseEvent& e)
