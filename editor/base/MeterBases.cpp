@@ -52,17 +52,24 @@ float MonoMeterBase::readAndSmooth()
         startTimer (clipTimer, (int)holdTimeMs);
     }
 
-    if (p > level.getCurrentValue())
+    // Between holds the held peak goes down with the bar, so the next level that lifts the bar holds again,
+    // however high the peaks before it were.
+    if (!peakHoldActive)
+        heldPeak = juce::jmin (heldPeak, level.getCurrentValue());
+
+    const bool rise = p > level.getCurrentValue();
+
+    if (rise)
     {
         lastPeak = p;
         level.setCurrentAndTargetValue (p);
         level.setTargetValue (0.0f);
     }
 
-    if (p > heldPeak)
+    if (p > heldPeak || (rise && everyRiseHolds))
     {
         peakHoldActive = true;
-        heldPeak = p;
+        heldPeak = juce::jmax (heldPeak, p);
         startTimer (peakHoldTimer, (int)holdTimeMs);
     }
 
@@ -107,8 +114,10 @@ void MonoMeterBase::timerCallback (int timerID)
         break;
 
     case peakHoldTimer:
+        // The hold is over: the held peak falls to the bar, and the next rise starts a hold of its own.
         peakHoldActive = false;
         lastPeak = 0.0f;
+        heldPeak = level.getCurrentValue();
         stopTimer (peakHoldTimer);
         break;
 

@@ -9,10 +9,14 @@
 namespace quendrix
 {
 /** One channel's level as a bar on a -60 dB to 0 dB scale: an instant rise, a linear fall to 0 over one
-    second's worth of repaints, a peak-hold line for 2 seconds after each new highest level, and a clip strip
-    lit for 2 seconds when the level reaches 0 dB. Polling and smoothing happen in paint (one reading and one
-    smoothing step per paint), which the repaint timer asks for at the refresh rate; a hidden meter takes no
-    readings. The processor interface must outlive the meter. */
+    second's worth of repaints, a peak-hold line, and a clip strip lit for 2 seconds when the level reaches
+    0 dB. Polling and smoothing happen in paint (one reading and one smoothing step per paint), which the
+    repaint timer asks for at the refresh rate; a hidden meter takes no readings. The processor interface must
+    outlive the meter.
+
+    A hold lasts 2 seconds from the last level that beat the held peak. When it ends the held peak falls to
+    the bar and goes down with it until a level lifts the bar again, which starts the next hold: every peak
+    is held for its time and then falls, however high the peaks before it were. */
 class MonoMeterBase : public juce::Component, public juce::MultiTimer
 {
 public:
@@ -62,8 +66,12 @@ protected:
     float refreshRateHz;
     float holdTimeMs = 2000.0f;
     float lastPeak = 0.0f;
-    float heldPeak = 0.0f;
+    float heldPeak = 0.0f; // the highest level of the hold running; between holds it follows the bar down
     float displayedLevel = 0.0f;
+    /** Set by a painting that marks the level of the last rise (lastPeak) instead of the held peak: every
+        rise of the bar then starts a hold of its own, so that the mark it moves to stays for the hold time.
+     */
+    bool everyRiseHolds = false;
     juce::Path peakLine; // built on resize at the top of the meter area, moved to the held peak when painted
     juce::Path clipStrip;
 };

@@ -40,6 +40,9 @@ MonoMeter::MonoMeter (quendrix::QuendrixPluginProcessor& processor, int index)
     startTimer (repaintTimer, (int)(1000.0f / skinRefreshRateHz));
     level.reset ((int)skinRefreshRateHz);
     level.setCurrentAndTargetValue (0.0f);
+
+    // The line marks the level of the last rise, so each rise holds it there for the whole hold time.
+    everyRiseHolds = true;
 }
 
 MonoMeter::~MonoMeter() = default;
@@ -60,6 +63,7 @@ void MonoMeter::clear()
     peakHoldActive = false;
     clipActive = false;
     lastPeak = 0.0f;
+    heldPeak = 0.0f;
     level.setCurrentAndTargetValue (0.0f);
     displayedLevel = 0.0f;
 }

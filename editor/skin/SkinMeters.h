@@ -34,8 +34,9 @@ private:
 
 //==================================================================================================================
 /** The skin's level meter: a clip strip 6 pixels high, a 3-pixel gap and the bar, with a line 1 pixel high at
-    the level that last restarted the fall (at the bottom once the hold has ended). It fills its whole bounds
-    first, as an opaque widget must; in a disabled section it shows the empty meter only. */
+    the level that last restarted the fall, held there for 2 seconds from that rise and then at the bottom
+    until the next one. It fills its whole bounds first, as an opaque widget must; in a disabled section it
+    shows the empty meter only, and switched on again it starts afresh (no clip, no hold, nothing held). */
 class MonoMeter : public quendrix::MonoMeterBase
 {
 public:

@@ -120,14 +120,15 @@ TEST (MonoMeterBase, PeakHoldAndClipLastTwoSecondsFromTheirTimers)
     EXPECT_GT (held.getPixelAt (5, 4 + 12).getBlue(), 240);
     EXPECT_EQ (LevelMeter::barRows (held), 0);
 
-    // A lower level does not move it; the hold timer ends it and forgets the last peak, not the highest.
+    // A lower level does not move it; the hold timer ends it, forgets the last peak and lowers the held one
+    // to the bar.
     m.set (std::pow (10.0f, -30.0f / 20.0f));
     m.paint();
     EXPECT_NEAR (m.meter.getHeldPeak(), 0.8f, 1e-4f);
     m.meter.timerCallback (quendrix::MonoMeterBase::peakHoldTimer);
     EXPECT_FALSE (m.meter.isPeakHoldActive());
     EXPECT_EQ (m.meter.getLastPeak(), 0.0f);
-    EXPECT_NEAR (m.meter.getHeldPeak(), 0.8f, 1e-4f);
+    EXPECT_NEAR (m.meter.getHeldPeak(), m.meter.getDisplayedLevel(), 1e-6f);
     EXPECT_FALSE (m.meter.isTimerRunning (quendrix::MonoMeterBase::peakHoldTimer));
     EXPECT_LT (m.paint().getPixelAt (5, 4 + 12).getBlue(), 16);
 
@@ -139,6 +140,65 @@ TEST (MonoMeterBase, PeakHoldAndClipLastTwoSecondsFromTheirTimers)
     m.meter.timerCallback (quendrix::MonoMeterBase::clipTimer);
     EXPECT_FALSE (m.meter.isClipActive());
     EXPECT_FALSE (m.meter.isTimerRunning (quendrix::MonoMeterBase::clipTimer));
+}
+
+TEST (MonoMeterBase, EveryPeakHoldsForItsTimeAndThenFallsHoweverLoudThePeaksBefore)
+{
+    // The row of the line for a level in the 60-row area (rows 4 to 63), and whether a paint shows it there.
+    auto rowOf = [] (float proportion) { return 4 + (int)std::lround ((1.0f - proportion) * 60.0f); };
+    auto showsLineAt = [] (const juce::Image& image, int row)
+    { return image.getPixelAt (5, row).getBlue() > 240; };
+
+    LevelMeter m;
+    using Timers = quendrix::MonoMeterBase::TimerIds;
+
+    // A first peak at 0 dB, held and released (the clip strip, which hides the line, goes out first).
+    m.set (1.0f);
+    m.paint();
+    ASSERT_TRUE (m.meter.isPeakHoldActive());
+    m.set (0.0f);
+    for (int i = 0; i < 10; ++i)
+        m.paint();
+    m.meter.timerCallback (Timers::clipTimer);
+    m.meter.timerCallback (Timers::peakHoldTimer);
+    EXPECT_FALSE (m.meter.isPeakHoldActive());
+    const float barAtRelease = m.meter.getDisplayedLevel();
+    ASSERT_GT (barAtRelease, 0.5f);
+    EXPECT_NEAR (m.meter.getHeldPeak(), barAtRelease, 1e-6f) << "the held peak falls to the bar";
+
+    // The bar falls on below the level it had when the hold ended; a second, lower peak that lifts it again
+    // (still below that level) is held for its own time and released.
+    for (int i = 0; i < 14; ++i)
+        m.paint();
+    const float second = 0.4f; // -36 dB
+    ASSERT_LT (m.meter.getDisplayedLevel(), second);
+    ASSERT_LT (second, barAtRelease);
+    m.set (std::pow (10.0f, (second * 60.0f - 60.0f) / 20.0f));
+    m.paint();
+    m.set (0.0f);
+    EXPECT_TRUE (m.meter.isPeakHoldActive());
+    EXPECT_TRUE (m.meter.isTimerRunning (Timers::peakHoldTimer));
+    EXPECT_NEAR (m.meter.getHeldPeak(), second, 1e-4f);
+    for (int i = 0; i < 40; ++i)
+        m.paint();
+    EXPECT_TRUE (showsLineAt (m.paint(), rowOf (second))) << "held while the bar has fallen away";
+    m.meter.timerCallback (Timers::peakHoldTimer);
+    EXPECT_FALSE (showsLineAt (m.paint(), rowOf (second)));
+    EXPECT_EQ (m.meter.getHeldPeak(), 0.0f) << "the bar is empty";
+
+    // A third, lower still, the same.
+    const float third = 0.25f; // -45 dB
+    m.set (std::pow (10.0f, (third * 60.0f - 60.0f) / 20.0f));
+    m.paint();
+    m.set (0.0f);
+    EXPECT_TRUE (m.meter.isPeakHoldActive());
+    EXPECT_TRUE (m.meter.isTimerRunning (Timers::peakHoldTimer));
+    for (int i = 0; i < 40; ++i)
+        m.paint();
+    EXPECT_TRUE (showsLineAt (m.paint(), rowOf (third)));
+    m.meter.timerCallback (Timers::peakHoldTimer);
+    EXPECT_FALSE (m.meter.isPeakHoldActive());
+    EXPECT_FALSE (showsLineAt (m.paint(), rowOf (third)));
 }
 
 TEST (MonoMeterBase, ReadingsHappenOnlyInPaintAndADisabledMeterReadsNothing)
@@ -260,7 +320,7 @@ TEST (MeterBases, ARepaintTimerTickTouchesOnlyTheMetersOwnBounds)
     editor.setCachedComponentImage (nullptr);
 }
 
-TEST (MonoMeterBase, ASteadyLevelPaintsWithoutTouchingTheHeap)
+TEST (MonoMeterBase, APaintWithoutTheHoldLineTouchesNoHeap)
 {
     if (!allocation_tally::seesMalloc())
         GTEST_SKIP() << "the heap is not observable under this build";
@@ -269,26 +329,28 @@ TEST (MonoMeterBase, ASteadyLevelPaintsWithoutTouchingTheHeap)
     juce::Image image (juce::Image::ARGB, m.meter.getWidth(), m.meter.getHeight(), true);
     juce::Graphics g (image);
 
-    auto heapCallsOfPaints = [&]
+    auto heapCallsOfPaints = [&] (int paints)
     {
         allocation_tally::start();
 
-        for (int i = 0; i < 60; ++i)
+        for (int i = 0; i < paints; ++i)
             m.meter.paint (g);
 
         return allocation_tally::stop().heapCalls();
     };
 
-    // While the hold line shows, its rounded line is filled as a path, and JUCE's renderer makes an edge
-    // table for every path it fills: the tally sees that.
+    // While the hold line shows (a steady level keeps it), its rounded line is filled as a path, and JUCE's
+    // renderer makes an edge table for every path it fills: the tally sees that.
     m.set (0.3f);
     m.meter.paint (g);
     ASSERT_TRUE (m.meter.isPeakHoldActive());
-    EXPECT_GT (heapCallsOfPaints(), 0);
+    EXPECT_GT (heapCallsOfPaints (60), 0);
 
-    // Two seconds later the hold has ended; the level goes on: reading, smoothing and painting allocate
-    // nothing.
+    // Once the hold has ended and the level has gone, the falling bar is read, smoothed and painted without
+    // touching the heap.
     m.meter.timerCallback (quendrix::MonoMeterBase::peakHoldTimer);
-    EXPECT_EQ (heapCallsOfPaints(), 0);
-    EXPECT_GT (m.meter.getDisplayedLevel(), 0.25f);
+    m.set (0.0f);
+    EXPECT_EQ (heapCallsOfPaints (20), 0);
+    EXPECT_FALSE (m.meter.isPeakHoldActive());
+    EXPECT_GT (m.meter.getDisplayedLevel(), 0.2f);
 }

@@ -37,7 +37,8 @@ bool empty (juce::Colour c)
 bool sameColour (juce::Colour c, juce::uint32 rgb)
 {
     const auto expected = juce::Colour (rgb);
-    return std::abs (c.getRed() - expected.getRed()) <= 3 && std::abs (c.getGreen() - expected.getGreen()) <= 3 &&
+    return std::abs (c.getRed() - expected.getRed()) <= 3 &&
+           std::abs (c.getGreen() - expected.getGreen()) <= 3 &&
            std::abs (c.getBlue() - expected.getBlue()) <= 3;
 }
 
@@ -227,7 +228,8 @@ TEST (SkinMonoMeter, SilenceShowsTheBackgroundAndThePeakLineOnTheBottomRow)
 
     const auto image = m.paint();
     EXPECT_EQ (Meter::rowsOf (image, peak), std::vector<int>{266});
-    EXPECT_EQ ((int)Meter::rowsOf (image, background).size(), 266) << "every other row, the strip and gap too";
+    EXPECT_EQ ((int)Meter::rowsOf (image, background).size(), 266)
+        << "every other row, the strip and gap too";
     EXPECT_TRUE (m.meter.isOpaque());
 }
 
@@ -239,7 +241,8 @@ TEST (SkinMonoMeter, FullScaleLightsTheClipStripAndPutsThePeakLineAtTheTop)
     EXPECT_EQ (Meter::rowsOf (image, clip), (std::vector<int>{0, 1, 2, 3, 4, 5}));
     EXPECT_EQ (Meter::rowsOf (image, peak), std::vector<int>{9});
     const auto backgroundRows = Meter::rowsOf (image, background);
-    EXPECT_EQ (std::vector<int> (backgroundRows.begin(), backgroundRows.begin() + 3), (std::vector<int>{6, 7, 8}))
+    EXPECT_EQ (std::vector<int> (backgroundRows.begin(), backgroundRows.begin() + 3),
+               (std::vector<int>{6, 7, 8}))
         << "the gap";
 
     // The bar has taken its first step down: it starts 258 / 30 rows below the top of the meter area.
@@ -289,6 +292,145 @@ TEST (SkinMonoMeter, ADisabledMeterShowsTheEmptyMeterAndStartsAfreshWhenEnabled)
     EXPECT_TRUE (Meter::rowsOf (image, clip).empty());
     EXPECT_TRUE (Meter::rowsOf (image, bar).empty());
     EXPECT_EQ (Meter::rowsOf (image, peak), std::vector<int>{266});
+    section.removeAllChildren();
+}
+
+namespace
+{
+/** The row of a painted meter's middle column where the peak line is (its colour covers most of the row), or
+    -1 without one. */
+int peakLineRow (const juce::Image& image)
+{
+    int best = -1, bestBlue = 128;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+    {
+        const auto c = image.getPixelAt (1, y);
+        if (c.getBlue() > bestBlue && c.getGreen() < 128)
+        {
+            best = y;
+            bestBlue = c.getBlue();
+        }
+    }
+
+    return best;
+}
+
+/** The row the line takes for a level on the 258-row bar area (rows 9 to 266). */
+int rowForProportion (float proportion)
+{
+    return 9 + (int)std::floor ((1.0f - proportion) * 258.0f);
+}
+
+float levelOfProportion (float proportion)
+{
+    return std::pow (10.0f, (proportion * 60.0f - 60.0f) / 20.0f);
+}
+
+/** A skin meter whose hold time a test can change between peaks, to tell which peak started the hold that is
+    running. */
+struct MeterWithHoldTime : kelvrofx::MonoMeter
+{
+    using kelvrofx::MonoMeter::MonoMeter;
+    void setHoldTimeMs (float ms) { holdTimeMs = ms; }
+};
+} // namespace
+
+TEST (SkinMonoMeter, EveryPeakHoldsTheLineForItsTimeAndThenLetsItFallHoweverLoudThePeaksBefore)
+{
+    Meter m;
+    using Timers = quendrix::MonoMeterBase::TimerIds;
+
+    // A first peak at 0 dB: the line at the top, held, then released to the bottom row.
+    m.set (1.0f);
+    EXPECT_EQ (peakLineRow (m.paint()), 9);
+    m.set (0.0f);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ (peakLineRow (m.paint()), 9) << "held";
+    m.meter.timerCallback (Timers::clipTimer);
+    m.meter.timerCallback (Timers::peakHoldTimer);
+    EXPECT_EQ (peakLineRow (m.paint()), 266);
+
+    // A second and a third peak, each lower, after the bar has fallen away: each moves the line, holds it
+    // there with a hold of its own, and lets it fall when that hold ends.
+    for (const float proportion : {0.5f, 0.3f})
+    {
+        for (int i = 0; i < 30; ++i)
+            m.paint();
+        m.set (levelOfProportion (proportion));
+        EXPECT_NEAR (peakLineRow (m.paint()), rowForProportion (proportion), 1) << proportion;
+        m.set (0.0f);
+        EXPECT_TRUE (m.meter.isPeakHoldActive()) << proportion;
+        EXPECT_TRUE (m.meter.isTimerRunning (Timers::peakHoldTimer)) << proportion;
+
+        for (int i = 0; i < 40; ++i)
+            m.paint();
+        EXPECT_NEAR (peakLineRow (m.paint()), rowForProportion (proportion), 1) << proportion << ": held";
+
+        m.meter.timerCallback (Timers::peakHoldTimer);
+        EXPECT_FALSE (m.meter.isPeakHoldActive()) << proportion;
+        EXPECT_EQ (peakLineRow (m.paint()), 266) << proportion << ": released";
+    }
+}
+
+TEST (SkinMonoMeter, ALowerPeakDuringAHoldKeepsTheLineForItsOwnHoldTime)
+{
+    MeterSource source;
+    MeterWithHoldTime meter (source, 4);
+    meter.setBounds (0, 0, 3, 267);
+    meter.setColour (quendrix::MonoMeterBase::backgroundColourId, juce::Colour (0xFF161616u));
+    meter.setColour (quendrix::MonoMeterBase::levelColourId, juce::Colour (0xFF00FF00u));
+    meter.setColour (quendrix::MonoMeterBase::peakColourId, juce::Colour (0xFF0000FFu));
+    using Timers = quendrix::MonoMeterBase::TimerIds;
+
+    // A loud peak starts a long hold; the bar falls away below it.
+    meter.setHoldTimeMs (600000.0f);
+    source.levels[4] = levelOfProportion (0.9f);
+    snapshot (meter);
+    source.levels[4] = 0.0f;
+    for (int i = 0; i < 30; ++i)
+        snapshot (meter);
+    ASSERT_EQ (meter.getTimerInterval (Timers::peakHoldTimer), 600000);
+
+    // A lower peak while that hold runs moves the line and holds it for its own time, not for what is left of
+    // the loud peak's.
+    meter.setHoldTimeMs (100.0f);
+    source.levels[4] = levelOfProportion (0.5f);
+    EXPECT_EQ (peakLineRow (snapshot (meter)), 138);
+    source.levels[4] = 0.0f;
+    EXPECT_EQ (meter.getTimerInterval (Timers::peakHoldTimer), 100) << "the lower peak started the hold";
+
+    ASSERT_TRUE (testwait::pumpUntil ([&] { return !meter.isPeakHoldActive(); }));
+    EXPECT_EQ (peakLineRow (snapshot (meter)), 266);
+}
+
+TEST (SkinMonoMeter, AClearLowersTheHeldPeakSoThatTheNextPeakHoldsAndFalls)
+{
+    juce::Component section;
+    Meter m;
+    section.addAndMakeVisible (m.meter);
+    using Timers = quendrix::MonoMeterBase::TimerIds;
+
+    m.set (1.0f);
+    m.paint();
+    ASSERT_EQ (m.meter.getHeldPeak(), 1.0f);
+
+    // Switching the section off clears the meter, the held peak too.
+    section.setEnabled (false);
+    EXPECT_EQ (m.meter.getHeldPeak(), 0.0f);
+    EXPECT_FALSE (m.meter.isPeakHoldActive());
+    EXPECT_FALSE (m.meter.isTimerRunning (Timers::peakHoldTimer));
+
+    // Switched on again, a lower peak than before holds the line and lets it fall.
+    m.set (levelOfProportion (0.5f));
+    section.setEnabled (true);
+    EXPECT_EQ (peakLineRow (m.paint()), 138);
+    m.set (0.0f);
+    EXPECT_TRUE (m.meter.isPeakHoldActive());
+    EXPECT_TRUE (m.meter.isTimerRunning (Timers::peakHoldTimer));
+    EXPECT_NEAR (m.meter.getHeldPeak(), 0.5f, 1e-4f);
+    m.meter.timerCallback (Timers::peakHoldTimer);
+    EXPECT_EQ (peakLineRow (m.paint()), 266);
     section.removeAllChildren();
 }
 
@@ -409,10 +551,11 @@ TEST (SkinSwitches, TheirAlphaFollowsTheirEnabledStateNotTheirPainting)
     ParameterRig rig;
     juce::Component section;
     kelvrofx::BypassToggleButton power (rig.manager, "control_power");
-    kelvrofx::IconToggle limiter (rig.manager, "safety_limiter",
-                                  kelvrofx::makeIcon (res::limiter_icon_svg, res::limiter_icon_svgSize, 11, 12));
-    kelvrofx::ImageToggle global (rig.manager, "power",
-                                  kelvrofx::makeImage (res::bypass_icon_png, res::bypass_icon_pngSize, 35, 24));
+    kelvrofx::IconToggle limiter (
+        rig.manager, "safety_limiter",
+        kelvrofx::makeIcon (res::limiter_icon_svg, res::limiter_icon_svgSize, 11, 12));
+    kelvrofx::ImageToggle global (
+        rig.manager, "power", kelvrofx::makeImage (res::bypass_icon_png, res::bypass_icon_pngSize, 35, 24));
 
     for (auto* toggle : std::initializer_list<juce::Component*>{&power, &limiter, &global})
     {
@@ -460,8 +603,9 @@ TEST (SkinSwitches, TheRoundSwitchShowsItsOnAndOffColoursInsideItsInset)
 TEST (SkinSwitches, TheIconSwitchShowsItsIconAtHalfAlphaWhileOff)
 {
     ParameterRig rig;
-    kelvrofx::IconToggle limiter (rig.manager, "safety_limiter",
-                                  kelvrofx::makeIcon (res::limiter_icon_svg, res::limiter_icon_svgSize, 11, 12));
+    kelvrofx::IconToggle limiter (
+        rig.manager, "safety_limiter",
+        kelvrofx::makeIcon (res::limiter_icon_svg, res::limiter_icon_svgSize, 11, 12));
     limiter.setBounds (0, 0, 12, 11);
     limiter.setColour (kelvrofx::IconToggle::iconColourId, juce::Colour (0xFF7A82CDu));
 
@@ -479,8 +623,8 @@ TEST (SkinSwitches, TheIconSwitchShowsItsIconAtHalfAlphaWhileOff)
 TEST (SkinSwitches, TheImageSwitchShowsTheSameImageOnAndOff)
 {
     ParameterRig rig;
-    kelvrofx::ImageToggle power (rig.manager, "power",
-                                 kelvrofx::makeImage (res::bypass_icon_png, res::bypass_icon_pngSize, 35, 24));
+    kelvrofx::ImageToggle power (
+        rig.manager, "power", kelvrofx::makeImage (res::bypass_icon_png, res::bypass_icon_pngSize, 35, 24));
     ASSERT_TRUE (power.image.isValid());
     power.setBounds (0, 0, 24, 35);
 
