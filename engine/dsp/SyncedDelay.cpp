@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -97,6 +98,37 @@ float SyncedDelay::noteValueMs (int index, float bpm) noexcept
     default:
         return -1.0f;
     }
+}
+
+double SyncedDelay::echoTailSeconds (float repeatsPercent, int patternType, float bpm, double fallDb) noexcept
+{
+    if (!std::isfinite (bpm) || bpm <= 0.0f || !std::isfinite (repeatsPercent) || !(fallDb >= 0.0))
+        return std::numeric_limits<double>::infinity();
+
+    // The longer line of the pattern; an unknown pattern leaves the delay on whichever it had.
+    float longestMs = 0.0f;
+    for (int type = 0; type < numPatterns; ++type)
+        if (type == patternType || patternType < 0 || patternType >= numPatterns)
+            longestMs = std::max ({longestMs, noteValueMs (repeatPatterns[type].noteLeft, bpm),
+                                   noteValueMs (repeatPatterns[type].noteRight, bpm)});
+
+    const double passSeconds = (double)longestMs * 0.001;
+    const double feedbackGain = (double)std::clamp (repeatsPercent, 0.0f, 100.0f) / 100.0;
+
+    // The loop's low-pass and the interpolation spread each echo over a few samples beyond its time.
+    constexpr double spreadSeconds = 0.01;
+
+    if (feedbackGain <= 0.0)
+        return passSeconds + spreadSeconds; // one echo, and nothing after it
+
+    // Each pass takes off -20 log10 (feedback) dB; the first echo is at most as loud as the sound. One pass
+    // more than the count is kept in hand.
+    const double dropPerPassDb = -20.0 * std::log10 (feedbackGain);
+    if (!(dropPerPassDb > 0.0))
+        return std::numeric_limits<double>::infinity();
+
+    const double passes = std::ceil (fallDb / dropPerPassDb);
+    return (passes + 1.0) * passSeconds + spreadSeconds;
 }
 
 void SyncedDelay::setRepeats (float percent)

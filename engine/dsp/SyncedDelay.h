@@ -71,6 +71,14 @@ public:
     /** The time of a note value at a tempo in ms, or a negative value for an index outside the table. */
     static float noteValueMs (int index, float bpm) noexcept;
 
+    /** How long, at most, the echoes of a sound go on after the sound has ended until they have fallen by
+        fallDb below it, in seconds, for a feedback amount in percent, a pattern (any other type: the longest
+        pattern) and a tempo. The first echo comes one delay time after the sound and is no louder than it
+        (the loop's low-pass and saturator only take away, and the write gain is at most 1); every further
+        pass through a line scales an echo by the feedback amount or less. Each pass is counted at the longer
+        of the pattern's two times. Infinite when the echoes never fall that far (full feedback). */
+    static double echoTailSeconds (float repeatsPercent, int patternType, float bpm, double fallDb) noexcept;
+
     /** The soft saturator of the feedback path: v / (1 + 4 v^2), peak 0.25 at |v| = 0.5. */
     static float saturate (float v) noexcept { return v / (1.0f + 4.0f * v * v); }
 

@@ -226,6 +226,79 @@ TEST (SyncedDelayFeedback, FullFeedbackStaysBoundedBySaturation)
 }
 
 // ------------------------------------------------------------------------------------------------------------
+// How long the echoes go on: the bound that the plug-in's tail is built on, against what the feedback loop
+// (its low-pass, its saturator and the interpolating lines) really does.
+
+struct EchoTailCase
+{
+    const char* name;
+    float repeats;
+    int pattern;
+    double bpm;
+    float amplitude; // of the noise burst
+};
+
+class SyncedDelayEchoTail : public ::testing::TestWithParam<EchoTailCase>
+{
+};
+
+TEST_P (SyncedDelayEchoTail, TheEchoesFallBy60dBWithinTheBound)
+{
+    const auto& c = GetParam();
+    DelayRig rig (48000.0, 2, c.pattern, c.bpm, c.repeats);
+    const double bound = SyncedDelay::echoTailSeconds (c.repeats, c.pattern, (float)c.bpm, 60.0);
+    ASSERT_TRUE (std::isfinite (bound));
+
+    // A quarter second of noise, then silence well past the bound.
+    const int burst = rig.samples (0.25);
+    Signal l ((size_t)(burst + rig.samples (bound + 1.0)), 0.0f), r (l.size(), 0.0f);
+    const auto noiseL = noise (burst, c.amplitude, 3), noiseR = noise (burst, c.amplitude, 4);
+    std::copy (noiseL.begin(), noiseL.end(), l.begin());
+    std::copy (noiseR.begin(), noiseR.end(), r.begin());
+    const float inputPeak = std::max (maxAbs (l, 0, burst), maxAbs (r, 0, burst));
+    run (rig.delay, {&l, &r}, 512);
+
+    int last = -1;
+    for (int i = (int)l.size() - 1; i >= 0 && last < 0; --i)
+        if (std::max (std::abs (l[(size_t)i]), std::abs (r[(size_t)i])) > inputPeak * 0.001f)
+            last = i;
+
+    const double heard = (last + 1 - burst) / rig.sampleRate;
+    EXPECT_LE (heard, bound) << c.name;
+    // The bound is a bound of what the loop does, not a guess far beyond it.
+    EXPECT_GT (heard, 0.5 * bound) << c.name;
+    RecordProperty ("heard_and_bound",
+                    (juce::String (heard, 3) + " s, " + juce::String (bound, 3) + " s").toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Settings, SyncedDelayEchoTail,
+    ::testing::Values (EchoTailCase{"no_repeats", 0.0f, mode2, 120.0, 0.01f},
+                       EchoTailCase{"default_repeats", 25.0f, mode2, 120.0, 0.01f},
+                       EchoTailCase{"half_crossed", 50.0f, mode1, 120.0, 0.01f},
+                       EchoTailCase{"high_crossed_between_samples", 90.0f, mode3, 97.0, 0.01f},
+                       EchoTailCase{"high_parallel_between_samples", 90.0f, mode2, 133.0, 0.01f},
+                       EchoTailCase{"higher_crossed", 97.0f, mode1, 140.0, 0.01f},
+                       EchoTailCase{"high_loud_saturating", 90.0f, mode3, 120.0, 1.0f}),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (SyncedDelayEchoTail, FullRepeatsNeverFallAndTheLongerLineSetsThePace)
+{
+    EXPECT_TRUE (std::isinf (SyncedDelay::echoTailSeconds (100.0f, mode2, 120.0f, 60.0)));
+    EXPECT_TRUE (std::isinf (SyncedDelay::echoTailSeconds (std::nanf (""), mode2, 120.0f, 60.0)));
+
+    // At 120 BPM Mode3 runs 500 and 375 ms, Mode2 250 ms: with no repeats, one echo of the longer line (and
+    // the few samples it spreads over).
+    EXPECT_NEAR (SyncedDelay::echoTailSeconds (0.0f, mode3, 120.0f, 60.0), 0.5, 0.011);
+    EXPECT_NEAR (SyncedDelay::echoTailSeconds (0.0f, mode2, 120.0f, 60.0), 0.25, 0.011);
+    // Half the tempo, about twice the time; an unknown pattern counts as the longest.
+    EXPECT_NEAR (SyncedDelay::echoTailSeconds (50.0f, mode2, 60.0f, 60.0),
+                 2.0 * SyncedDelay::echoTailSeconds (50.0f, mode2, 120.0f, 60.0), 0.011);
+    EXPECT_DOUBLE_EQ (SyncedDelay::echoTailSeconds (50.0f, 7, 120.0f, 60.0),
+                      SyncedDelay::echoTailSeconds (50.0f, mode3, 120.0f, 60.0));
+}
+
+// ------------------------------------------------------------------------------------------------------------
 // Routing: which line each repeat comes out of.
 
 struct EchoAt
