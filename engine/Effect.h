@@ -68,6 +68,9 @@ public:
     /** Gain reduction: 0 the control module's compressors, 1 the flavour module's ducker; anything else 0. */
     float getGainReduction (int which) const;
 
+    /** The synced delay's tempo in BPM: the host's last one, 120 until a host gives one. Audio thread. */
+    float getDelayTempo() const noexcept { return flavourModule.getDelay().getBpm(); }
+
     /** The host renders offline (or plays in real time again): the convolvers' tail jobs are then computed
         on the audio thread as they come, without the hand-off to the tail thread (see
         TailWorker::setRenderingOffline). Any thread. */

@@ -40,6 +40,12 @@ public:
 
     double getSampleRate() const noexcept { return sampleRate; }
 
+    /** The length of entry index in seconds: (index + 1) x 0.5 s; 0 for an index outside 0 to 9. */
+    static double entrySeconds (int index) noexcept
+    {
+        return index >= 0 && index < numEntries ? (index + 1) * 0.5 : 0.0;
+    }
+
     /** The length in samples of entry index at a sample rate: (index + 1) x 0.5 s, truncated. */
     static int entryLength (int index, double sampleRate) noexcept;
 

@@ -354,7 +354,7 @@ void FlavourModule::setDelayBlend (float percent)
         return;
     const double level = (double)percent / 100.0;
     delayGain.processor.setGainLinear ((float)(level * level));
-    delay.setEnabled (!juce::approximatelyEqual (percent, 0.0f));
+    delay.setEnabled (delayIsOnAt (percent));
 }
 
 void FlavourModule::setTilt (float percent)
@@ -362,7 +362,7 @@ void FlavourModule::setTilt (float percent)
     if (!std::isfinite (percent))
         return;
 
-    const float t = (percent + 100.0f) * 18.0f / 200.0f - 9.0f;
+    const float t = tiltDb (percent);
     tiltLow.setGain (-t);
     tiltHigh.setGain (t);
 

@@ -71,6 +71,13 @@ public:
     /** Tilt in percent (-100 to 100): the low shelf gets -t dB and the high shelf +t dB, t = 0.09 dB per
         percent; 0 switches both shelves off. */
     void setTilt (float percent);
+    /** The shelf gain t of a tilt in percent: 0.09 dB per percent, +-9 dB at the ends. */
+    static float tiltDb (float percent) noexcept { return (percent + 100.0f) * 18.0f / 200.0f - 9.0f; }
+    /** Whether a delay level in percent leaves the delay switched on (only 0 switches it off). */
+    static bool delayIsOnAt (float blendPercent) noexcept
+    {
+        return !juce::approximatelyEqual (blendPercent, 0.0f);
+    }
     /** Ducking amount in percent: the ducker's threshold falls from 0 dB to -36 dB. */
     void setDuck (float percent);
     /** The flavour power switch: stores the flag, then setEnabled (on). */

@@ -32,6 +32,22 @@ QuendrixAudioProcessor::QuendrixAudioProcessor()
     presetManager->setUserFolder (getUserPresetFolder());
     presetManager->loadPresetFromData (resources::defaultPreset, resources::defaultPresetSize);
     presetListening = presetManager->addListener (this);
+
+    for (int i = 0; i < FlavourParamSet::numParameters; ++i)
+        flavourValues[(size_t)i] =
+            parameterManager
+                .getParamData (flavourParams->getRecord ((FlavourParamSet::Parameter)i).parameterID)
+                .hostValue;
+
+    // Worked out now for the wrapper's first question, then on the message thread as the settings change.
+    // Hosts are told through the latency notification: JUCE's VST 2.4 wrapper sends audioMasterIOChanged for
+    // it, after which a host may ask effGetTailSize again. VST3 has no restart flag for the tail (hosts ask
+    // getTailSamples when they need it), and JUCE's VST3 wrapper sends kLatencyChanged only when the latency
+    // itself has changed, which it never does here; that flag would make a host deactivate and reactivate the
+    // plug-in, and the prepare that follows clears what the reverb rings with.
+    tailReporter =
+        std::make_unique<TailReporter> ([this] { return EffectTail::seconds (getTailSettings()); }, [this]
+                                        { updateHostDisplay (ChangeDetails().withLatencyChanged (true)); });
 }
 
 void QuendrixAudioProcessor::currentPresetChanged (const std::optional<PresetManager::Preset>&)
@@ -262,6 +278,25 @@ void QuendrixAudioProcessor::updateEnabled()
     effect.setEnabled (powerOn && !hostBypass);
 }
 
+EffectTail::Settings QuendrixAudioProcessor::getTailSettings() const noexcept
+{
+    EffectTail::Settings settings;
+    auto value = [this] (FlavourParamSet::Parameter parameter, float otherwise)
+    {
+        const auto* source = flavourValues[(size_t)parameter];
+        return source != nullptr ? source->load() : otherwise;
+    };
+
+    settings.reverbTail = choiceIndex (value (FlavourParamSet::reverbTail, (float)settings.reverbTail));
+    settings.delayRepeats = value (FlavourParamSet::delayRepeats, settings.delayRepeats);
+    settings.delayPattern =
+        choiceIndex (value (FlavourParamSet::delayRepeatsType, (float)settings.delayPattern));
+    settings.delayBlend = value (FlavourParamSet::delayBlend, settings.delayBlend);
+    settings.tilt = value (FlavourParamSet::tilt, settings.tilt);
+    settings.bpm = delayTempo.load (std::memory_order_relaxed);
+    return settings;
+}
+
 juce::AudioProcessorParameter* QuendrixAudioProcessor::getBypassParameter() const
 {
     return parameterManager.getParameter (hostBypassParam.parameterID);
@@ -278,6 +313,7 @@ void QuendrixAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
 {
     const int numChannels = std::max (getTotalNumInputChannels(), getTotalNumOutputChannels());
     effect.prepare (sampleRate, numChannels, samplesPerBlock);
+    tailReporter->refresh(); // hosts ask for the tail after a prepare
 }
 
 void QuendrixAudioProcessor::releaseResources() {}
@@ -318,7 +354,10 @@ void QuendrixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     if (auto* playHead = getPlayHead())
         if (auto position = playHead->getPosition())
+        {
             effect.setPlayHeadPosition (position);
+            delayTempo.store (effect.getDelayTempo(), std::memory_order_relaxed); // for the tail
+        }
 
     effect.process (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples());
 }
@@ -338,7 +377,7 @@ void QuendrixAudioProcessor::setNonRealtime (bool isNonRealtime) noexcept
 
 double QuendrixAudioProcessor::getTailLengthSeconds() const
 {
-    return 0.0;
+    return tailReporter != nullptr ? tailReporter->getSeconds() : EffectTail::capSeconds;
 }
 bool QuendrixAudioProcessor::acceptsMidi() const
 {
@@ -391,6 +430,7 @@ void QuendrixAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 void QuendrixAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     presetManager->restoreHostState (data, sizeInBytes);
+    tailReporter->refresh(); // for a host that asks for the tail right after restoring
 }
 
 bool QuendrixAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -2,11 +2,13 @@
 
 #include "engine/sections/ControlParamSet.h"
 #include "engine/Effect.h"
+#include "engine/EffectTail.h"
 #include "engine/sections/FlavourParamSet.h"
 #include "engine/sections/ThickenParamSet.h"
 #include "framework/params/ParameterManager.h"
 #include "framework/presets/PresetManager.h"
 #include "framework/processor/QuendrixPluginProcessor.h"
+#include "framework/processor/TailReporter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -31,6 +33,8 @@ public:
     using juce::AudioProcessor::processBlock;
     using juce::AudioProcessor::processBlockBypassed;
 
+    /** How long the current settings go on sounding after the input stops (see EffectTail), as last worked
+        out on the message thread: one atomic load, for the host's threads. */
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -60,6 +64,11 @@ public:
     ParameterManager* getParameterManager() noexcept { return &parameterManager; }
     PresetManager* getPresetManager() noexcept { return presetManager.get(); }
     Effect& getEffect() noexcept { return effect; }
+    const TailReporter& getTailReporter() const noexcept { return *tailReporter; }
+
+    /** What the tail depends on, read from the parameters' values and the tempo the audio thread last
+        published. Any thread. */
+    EffectTail::Settings getTailSettings() const noexcept;
 
     using ParamData = ParameterManager::ParamData;
 
@@ -106,6 +115,12 @@ private:
     std::unique_ptr<PresetManager> presetManager;
     Effect effect;
     juce::ErasedScopeGuard presetListening;
+
+    // The tail's settings: the flavour parameters' values (indexed by FlavourParamSet::Parameter) and the
+    // synced delay's tempo, which the audio thread stores after each host position.
+    std::array<const std::atomic<float>*, FlavourParamSet::numParameters> flavourValues{};
+    std::atomic<float> delayTempo{120.0f};
+    std::unique_ptr<TailReporter> tailReporter; // last: its timer stops before anything it reads goes
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuendrixAudioProcessor)
 };

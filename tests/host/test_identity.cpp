@@ -15,7 +15,7 @@ TEST_P (HostTest, AnswersTheHostsQuestions)
     EXPECT_FALSE (plugin->acceptsMidi());
     EXPECT_FALSE (plugin->producesMidi());
     EXPECT_EQ (plugin->getLatencySamples(), 0);
-    EXPECT_EQ (plugin->getTailLengthSeconds(), 0.0);
+    EXPECT_GT (plugin->getTailLengthSeconds(), 0.0); // how long: test_tail.cpp
     // VST3 publishes no program list for a single program; VST 2.4 always counts one.
     EXPECT_EQ (plugin->getNumPrograms(), GetParam() == Format::vst3 ? 0 : 1);
     EXPECT_EQ (plugin->getTotalNumInputChannels(), 2);
