@@ -300,6 +300,58 @@ TEST (ProcessorTail, FollowsTheSettingsAndTheHostTempoOnTheMessageThread)
     EXPECT_EQ (processor.getTailLengthSeconds(), at60) << "the default response again, at 60 BPM";
 }
 
+// Why switching off shortens nothing: what is switched off stops running, reverb and delay with it, and
+// plays the rest of their ring when it comes back, however long it was off.
+TEST (ProcessorTail, WhatIsSwitchedOffKeepsItsRingForWhenItComesBack)
+{
+    struct Case
+    {
+        const char* id;
+        float off, on;
+    };
+    const Case cases[] = {{"flavour_power", 0.0f, 1.0f}, {"power", 0.0f, 1.0f}, {"mix", 0.0f, 100.0f}};
+
+    for (const auto& c : cases)
+    {
+        quendrix::QuendrixAudioProcessor processor;
+        apply (processor,
+               {{"flavour_reverb_tail", 9.0f}, {"flavour_detune", 100.0f}, {"flavour_delay_blend", 0.0f}});
+        processor.setNonRealtime (true);
+        processor.prepareToPlay (rate, blockSize);
+
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::Random random (3);
+        auto peakOf = [&] (double seconds, bool noise)
+        {
+            float peak = 0.0f;
+            for (int b = 0; b < (int)(seconds * rate / blockSize); ++b)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < blockSize; ++i)
+                        block.setSample (ch, i, noise ? random.nextFloat() - 0.5f : 0.0f);
+                processor.processBlock (block, midi);
+                peak = std::max (peak, block.getMagnitude (0, blockSize));
+            }
+            return peak;
+        };
+
+        peakOf (0.5, false);
+        peakOf (1.0, true);
+        ASSERT_GT (peakOf (0.2, false), 0.05f) << c.id << ": the 5 s reverb rings";
+        const double ringing = processor.getTailLengthSeconds();
+
+        processor.getParameterManager()->setParameterValue (c.id, c.off);
+        peakOf (0.1, false); // the 35 ms fade
+        EXPECT_LT (peakOf (3.0, false), 1e-6f) << c.id << ": nothing is heard while off";
+        ASSERT_TRUE (reporterCaughtUp (processor));
+        EXPECT_EQ (processor.getTailLengthSeconds(), ringing) << c.id;
+
+        processor.getParameterManager()->setParameterValue (c.id, c.on);
+        EXPECT_GT (peakOf (0.5, false), 0.02f) << c.id << ": the ring comes back";
+    }
+}
+
 namespace
 {
 /** Counts the processor's changes that tell a host about its latency (which carries the tail to hosts). */
