@@ -40,8 +40,8 @@ struct EffectTail
 
     static constexpr double shortTailsSeconds = 1.0;
     static constexpr double fallDb = 60.0;
-    /** Taken off the echoes beyond fallDb: the interpolating delay lines pass every frequency at full level
-        but spread a pass's peaks differently from the last. */
+    /** What the echoes must fall beyond fallDb: the interpolating lines keep every frequency's level, but may
+        lift a pass's peaks a little above the last pass's times the feedback. */
     static constexpr double echoMarginDb = 3.0;
     /** The longest tail reported: a minute, longer than a mix asks of an echo train. At 120 BPM it takes in
         every pattern up to 93 % repeats with the longest response; beyond that the echoes would ring for
