@@ -90,7 +90,10 @@ Picture pictureFor (const Limits& limits, int width, int height)
 
 juce::Point<int> windowSize (float scale)
 {
-    return {(int)std::lrint ((float)designWidth * scale), (int)std::lrint ((float)designHeight * scale)};
+    const auto height = (int)std::lrint ((float)designHeight * scale);
+    // 832 / 504 = 104 / 63: the exact width is never halfway between two integers.
+    const auto width = (int)std::lrint ((double)height * designWidth / designHeight);
+    return {width, height};
 }
 
 juce::Point<int> limitSize (float scale)

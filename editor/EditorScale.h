@@ -68,8 +68,11 @@ struct Picture
 
 Picture pictureFor (const Limits& limits, int width, int height);
 
-/** The window's size at a scale: the design size times the scale, each to the nearest integer (ties to
-    even). */
+/** The window's size at a scale: the design height times the scale to the nearest integer (ties to even), and
+    the width that keeps the design's aspect at that height, to the nearest integer. The width follows the
+    height so that a window's size gives its scale back: a window stores height / 504 as its scale, and the
+    next window opens at the same size again, where each side rounded on its own could come out a pixel wider
+    or narrower (a stored 1.2 opened at 998 x 605, and the next window at 999 x 605). */
 juce::Point<int> windowSize (float scale);
 
 /** The constrainer's size at a scale: the design size times the scale, each truncated toward zero. */

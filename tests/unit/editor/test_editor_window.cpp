@@ -164,6 +164,36 @@ TEST (EditorWindow, AResizeIsStoredAndScalesTheMainComponent)
     EXPECT_EQ (rig.open().getHeight(), 567);
 }
 
+TEST (EditorWindow, TheNextWindowOpensAtTheSizeOfTheLast)
+{
+    // A window stores its scale from its size, and the next window opens at that scale: the two sizes must
+    // agree. (With each side rounded on its own, a stored 1.2 opened at 998 x 605 and the next window at
+    // 999 x 605; a VST 2.4 host sees both, as the wrapper makes a new editor in effEditOpen after the one
+    // that answered effEditGetRect.) The default of a 1920 x 1200 display first, then stored scales.
+    const DisplayInfo wide{{0, 0, 1920, 1200}, {0, 0, 1920, 1200}, 96.0};
+    const std::optional<double> nothing;
+
+    for (const auto stored : {nothing, std::optional (1.2), std::optional (0.7), std::optional (1.37),
+                              std::optional (1.0540926), std::optional (0.1), std::optional (5.0)})
+    {
+        const auto what = stored ? std::to_string (*stored) : std::string ("the default");
+        EditorRig rig;
+        if (stored.has_value())
+            rig.parameters().setStateProperty ("scale_fac_id", *stored);
+
+        const auto first = rig.open (wide).getBounds();
+        rig.close();
+        for (int next = 1; next <= 2; ++next)
+        {
+            EXPECT_EQ (rig.open (wide).getBounds().toString(), first.toString())
+                << what << ", window " << next + 1;
+            rig.close();
+        }
+        EXPECT_NEAR (first.getWidth(), first.getHeight() * 832.0 / 504.0, 0.5)
+            << what << ": the design's aspect";
+    }
+}
+
 TEST (EditorWindow, ADoubleClickOnTheCornerReturnsToTheDefaultScaleAndNowhereElse)
 {
     EditorRig rig;
