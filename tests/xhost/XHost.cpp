@@ -144,10 +144,10 @@ void Host::pump (Milliseconds atMost)
     backend->addDescriptors (fds);
     const auto wait = backend->timeUntilDue (atMost);
 
+    // With events of ours already read in, only a look at the plug-in's descriptors, no wait.
     XFlush (x->display);
-    if (XPending (x->display) == 0)
-        poll (fds.data(), (nfds_t)fds.size(), (int)std::max<long long> (0, wait.count()));
-    else
+    const auto timeout = XPending (x->display) > 0 ? 0 : (int)std::max<long long> (0, wait.count());
+    if (poll (fds.data(), (nfds_t)fds.size(), timeout) <= 0)
         for (auto& fd : fds)
             fd.revents = 0;
 
