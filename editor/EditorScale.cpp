@@ -81,9 +81,14 @@ Picture pictureFor (const Limits& limits, int width, int height)
     if (std::abs (sizeByHeight.x - width) <= 1 && std::abs (sizeByHeight.y - height) <= 1)
         return {byHeight, {0, 0, width, height}};
 
-    const auto scale =
-        clamp (limits, juce::jmin ((float)width / (float)designWidth, (float)height / (float)designHeight));
-    const auto size = windowSize (scale);
+    const auto fit = juce::jmin ((float)width / (float)designWidth, (float)height / (float)designHeight);
+    const auto scale = clamp (limits, fit);
+    auto size = windowSize (scale);
+
+    // A picture that fits is not taken past the window by the rounding of its size.
+    if (scale <= fit)
+        size = {juce::jmin (size.x, width), juce::jmin (size.y, height)};
+
     return {scale,
             {juce::jmax (0, (width - size.x) / 2), juce::jmax (0, (height - size.y) / 2), size.x, size.y}};
 }
