@@ -11,7 +11,7 @@
 #include "PluginRig.h"
 
 #include "engine/convolution/fftconvolver/RealFFT.h"
-#include "framework/processor/QuendrixAudioProcessor.h"
+#include "plugin/QuendrixAudioProcessor.h"
 
 #include <juce_events/juce_events.h>
 

@@ -6,7 +6,7 @@
 
 #include "PluginRig.h"
 #include "editor/QuendrixAudioProcessorEditor.h"
-#include "framework/processor/QuendrixAudioProcessor.h"
+#include "plugin/QuendrixAudioProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

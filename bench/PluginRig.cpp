@@ -2,7 +2,7 @@
 
 #include "support/AllocationTally.h"
 #include "support/ParameterTable.h"
-#include "framework/processor/QuendrixAudioProcessor.h"
+#include "plugin/QuendrixAudioProcessor.h"
 
 #include <cmath>
 #include <mutex>

@@ -3,7 +3,7 @@
 #include "editor/base/WidgetSupport.h"
 #include "editor/skin/Palette.h"
 #include "framework/platform/ProductConstants.h"
-#include "framework/processor/QuendrixAudioProcessor.h"
+#include "plugin/QuendrixAudioProcessor.h"
 #include "resources/EmbeddedResources.h"
 
 namespace quendrix

@@ -3,7 +3,7 @@
 #include "editor/base/KeyboardFocus.h"
 #include "editor/skin/Palette.h"
 #include "framework/platform/ProductConstants.h"
-#include "framework/processor/QuendrixAudioProcessor.h"
+#include "plugin/QuendrixAudioProcessor.h"
 #include "resources/EmbeddedResources.h"
 #include "resources/art/DesignLayout.h"
 

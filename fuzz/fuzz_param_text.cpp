@@ -4,7 +4,7 @@
 
 #include "FuzzSupport.h"
 
-#include "framework/processor/QuendrixAudioProcessor.h"
+#include "plugin/QuendrixAudioProcessor.h"
 
 #include <cmath>
 #include <cstring>

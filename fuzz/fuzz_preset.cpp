@@ -6,7 +6,7 @@
 #include "FuzzSupport.h"
 
 #include "framework/presets/PresetManager.h"
-#include "framework/processor/QuendrixAudioProcessor.h"
+#include "plugin/QuendrixAudioProcessor.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/base/ColourIds.h"
-#include "framework/processor/QuendrixPluginProcessor.h"
+#include "plugin/QuendrixPluginProcessor.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -2,7 +2,7 @@
 
 #include "editor/base/TextEditorBase.h"
 #include "editor/skin/SkinButtons.h"
-#include "framework/processor/QuendrixPluginProcessor.h"
+#include "plugin/QuendrixPluginProcessor.h"
 
 namespace kelvrofx
 {

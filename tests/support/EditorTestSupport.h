@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/sections/ControlParamSet.h"
-#include "framework/processor/QuendrixPluginProcessor.h"
+#include "plugin/QuendrixPluginProcessor.h"
 #include "support/ParamsTestSupport.h"
 #include "support/WidgetTestSupport.h"
 

@@ -2,7 +2,7 @@
 // the parameters stand right after registration, that is at their defaults.
 
 #include "framework/presets/PresetManager.h"
-#include "framework/processor/QuendrixAudioProcessor.h"
+#include "plugin/QuendrixAudioProcessor.h"
 
 #include <juce_events/juce_events.h>
 

@@ -2,7 +2,7 @@
 
 #include "editor/QuendrixAudioProcessorEditor.h"
 #include "editor/base/WidgetSupport.h"
-#include "framework/processor/QuendrixAudioProcessor.h"
+#include "plugin/QuendrixAudioProcessor.h"
 #include "support/Waiting.h"
 #include "support/WidgetTestSupport.h"
 #include "unit/framework/presets/PresetTestHelpers.h"

@@ -3,7 +3,7 @@
 
 #include "editor/QuendrixAudioProcessorEditor.h"
 #include "framework/params/ParameterAttachments.h"
-#include "framework/processor/QuendrixAudioProcessor.h"
+#include "plugin/QuendrixAudioProcessor.h"
 #include "support/ParamsTestSupport.h"
 #include "support/Waiting.h"
 #include "support/WidgetTestSupport.h"

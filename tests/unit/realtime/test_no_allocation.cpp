@@ -1,6 +1,6 @@
 #include "support/AllocationTally.h"
 
-#include "framework/processor/QuendrixAudioProcessor.h"
+#include "plugin/QuendrixAudioProcessor.h"
 #include "support/Waiting.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "ReferenceRenders.h"
 
-#include "framework/processor/QuendrixAudioProcessor.h"
+#include "plugin/QuendrixAudioProcessor.h"
 #include "support/ParameterTable.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 // Every parameter at either end of its range, at the lowest and a high sample rate, with loud input: the
 // output stays finite. Found by the automation fuzz target.
 
-#include "framework/processor/QuendrixAudioProcessor.h"
+#include "plugin/QuendrixAudioProcessor.h"
 
 #include <gtest/gtest.h>
 

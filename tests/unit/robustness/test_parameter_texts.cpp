@@ -1,7 +1,7 @@
 // What a host shows for a parameter and what it reads back when the user types that text in must agree: the
 // text of the value read from a shown text is the shown text again. Found by the parameter-text fuzz target.
 
-#include "framework/processor/QuendrixAudioProcessor.h"
+#include "plugin/QuendrixAudioProcessor.h"
 
 #include <gtest/gtest.h>
 

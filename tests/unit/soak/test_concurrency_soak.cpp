@@ -7,7 +7,7 @@
 // TARVOLEN_SOAK_SECONDS sets the running time (3 seconds when unset).
 
 #include "framework/presets/PresetManager.h"
-#include "framework/processor/QuendrixAudioProcessor.h"
+#include "plugin/QuendrixAudioProcessor.h"
 #include "framework/params/SafeValueTree.h"
 #include "support/Waiting.h"
 

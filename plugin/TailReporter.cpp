@@ -1,4 +1,4 @@
-#include "framework/processor/TailReporter.h"
+#include "plugin/TailReporter.h"
 
 namespace quendrix
 {

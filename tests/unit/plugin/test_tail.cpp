@@ -2,7 +2,7 @@
 // stops (measured on renders), finite, following the settings and the host's tempo on the message thread, and
 // told to the host when it changes, a sweep coalesced.
 
-#include "framework/processor/QuendrixAudioProcessor.h"
+#include "plugin/QuendrixAudioProcessor.h"
 #include "support/Waiting.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,5 @@
-#include "framework/processor/QuendrixAudioProcessor.h"
+#include "plugin/QuendrixAudioProcessor.h"
 
-#include "editor/QuendrixAudioProcessorEditor.h"
 #include "framework/presets/PresetFolders.h"
 #include "framework/platform/ProductConstants.h"
 #include "resources/EmbeddedResources.h"
@@ -392,10 +391,8 @@ bool QuendrixAudioProcessor::isMidiEffect() const
     return false;
 }
 
-juce::AudioProcessorEditor* QuendrixAudioProcessor::createEditor()
-{
-    return new QuendrixAudioProcessorEditor (*this);
-}
+// createEditor is defined with the editor window (editor/CreateEditor.cpp): the processor knows nothing of
+// it.
 bool QuendrixAudioProcessor::hasEditor() const
 {
     return true;

@@ -1,5 +1,5 @@
 #include "framework/presets/PresetFolders.h"
-#include "framework/processor/QuendrixAudioProcessor.h"
+#include "plugin/QuendrixAudioProcessor.h"
 #include "resources/EmbeddedResources.h"
 
 #include <gtest/gtest.h>

@@ -7,8 +7,8 @@
 #include "engine/sections/ThickenParamSet.h"
 #include "framework/params/ParameterManager.h"
 #include "framework/presets/PresetManager.h"
-#include "framework/processor/QuendrixPluginProcessor.h"
-#include "framework/processor/TailReporter.h"
+#include "plugin/QuendrixPluginProcessor.h"
+#include "plugin/TailReporter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

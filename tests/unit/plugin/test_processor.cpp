@@ -1,4 +1,4 @@
-#include "framework/processor/QuendrixAudioProcessor.h"
+#include "plugin/QuendrixAudioProcessor.h"
 #include "support/ParameterTable.h"
 #include "support/Waiting.h"
 
