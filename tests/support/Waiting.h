@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/Deadline.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -23,24 +25,7 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
     is well (so that a loaded machine never reaches it), never for a fixed number of sleeps or pumps. */
 namespace testwait
 {
-using Milliseconds = std::chrono::milliseconds;
-
-/** The deadline of a wait for something that takes milliseconds. */
-constexpr Milliseconds generous{30000};
-
-/** Checks the condition about once a millisecond until it holds or the time runs out; returns the
-    condition. */
-inline bool until (const std::function<bool()>& condition, Milliseconds timeout = generous)
-{
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return condition();
-        std::this_thread::sleep_for (Milliseconds (1));
-    }
-    return true;
-}
+// Milliseconds, generous and until: support/Deadline.h.
 
 /** Runs the message loop (this thread is the message thread) until the condition holds or the time runs out;
     returns the condition. */
