@@ -2,6 +2,7 @@
 
 #include "xhost/XHost.h"
 
+#include <dlfcn.h>
 #include <poll.h>
 
 namespace tarvolen::xhost
@@ -39,6 +40,20 @@ public:
     virtual std::vector<std::uint8_t> state() = 0;
     virtual bool setState (const std::vector<std::uint8_t>& state) = 0;
 };
+
+/** Opens a plug-in module (dlopen, its symbols kept to itself); null, and why in error, when it cannot. */
+inline void* openModule (const std::string& path, std::string& error)
+{
+    auto* module = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
+
+    if (module == nullptr)
+    {
+        const char* reason = dlerror();
+        error = "dlopen: " + std::string (reason != nullptr ? reason : "?");
+    }
+
+    return module;
+}
 
 /** The backends, each loading its module for the host; nothing (and the reason) when that fails. */
 std::unique_ptr<Backend> loadVst2 (Host& host, const std::string& modulePath, std::string& error);

@@ -53,13 +53,9 @@ public:
 
     bool load (const std::string& path, std::string& error)
     {
-        module = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        module = openModule (path, error);
         if (module == nullptr)
-        {
-            const char* reason = dlerror();
-            error = "dlopen: " + std::string (reason != nullptr ? reason : "?");
             return false;
-        }
 
         using Entry = AEffect* (*)(audioMasterCallback);
         auto entry = reinterpret_cast<Entry> (dlsym (module, "VSTPluginMain"));
